@@ -34,26 +34,76 @@
 namespace velmora::app {
 
 const char* const kConvertHelp =
-    "  --convert --preset CODE [--out DIR] [--threads N] FILE...\n"
+    "  --convert --preset CODE [--out DIR] [--threads N] [LIST TEXT ...] FILE...\n"
     "                  convert the files without the window, with the settings adding them in\n"
-    "                  the window gives under preset CODE (see --list-presets) and its\n"
-    "                  preselected option lists; outputs go to DIR (default: the window's\n"
-    "                  output folder), N files at a time (1 to 19, default 1); an existing\n"
-    "                  output is never overwritten, the new one is numbered instead. Prints\n"
-    "                  one progress line per file and second and a summary; the exit status\n"
-    "                  is 0 when every file was converted, 1 when one was skipped or failed,\n"
-    "                  2 for unusable arguments\n";
+    "                  the window gives under preset CODE (see --list-presets) and its option\n"
+    "                  lists; outputs go to DIR (default: the window's output folder), N files\n"
+    "                  at a time (1 to 19, default 1); an existing output is never\n"
+    "                  overwritten, the new one is numbered instead. Each LIST picks the entry\n"
+    "                  TEXT of one option list, as shown in the window; an omitted list keeps\n"
+    "                  its preselected entry:\n"
+    "                    --resolution TEXT     e.g. 1280*720 or 保持原分辨率\n"
+    "                    --video-bitrate TEXT  e.g. \"1600 kbps\"\n"
+    "                    --frame-rate TEXT     e.g. 25.00 or 保持原帧速率\n"
+    "                    --audio-bitrate TEXT  e.g. \"128 kbps\"\n"
+    "                    --sample-rate TEXT    e.g. 44100\n"
+    "                    --aspect TEXT         e.g. 宽屏视频16:9模式\n"
+    "                  Prints one progress line per file and second and a summary; the exit\n"
+    "                  status is 0 when every file was converted, 1 when one was skipped or\n"
+    "                  failed, 2 for unusable arguments (a TEXT the preset's list does not\n"
+    "                  offer prints the list's entries)\n";
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// An entry of an option list picked on the command line.
+struct EntryPick {
+    presets::OptionList list;
+    std::string switch_name;
+    std::string entry;
+};
+
 struct ConvertArguments {
     int preset_code = 0;
     std::string output_folder;  // empty: the window's
     int threads = 1;
+    std::vector<EntryPick> picks;  // in the order given
     std::vector<std::string> files;
 };
+
+// The switch that picks an entry of each option list.
+std::optional<presets::OptionList> list_of_switch(const std::string& argument) {
+    using presets::OptionList;
+    static const std::pair<const char*, OptionList> kSwitches[] = {
+        {"--resolution", OptionList::Resolution},    {"--video-bitrate", OptionList::VideoBitrate},
+        {"--frame-rate", OptionList::FrameRate},     {"--audio-bitrate", OptionList::AudioBitrate},
+        {"--sample-rate", OptionList::SampleRate},   {"--aspect", OptionList::Aspect},
+    };
+    for (const auto& [name, list] : kSwitches) {
+        if (argument == name) {
+            return list;
+        }
+    }
+    return std::nullopt;
+}
+
+// The preset's lists with the picked entries; an error text naming the list's entries when one
+// is not offered.
+std::string apply_picks(const ConvertArguments& arguments, convert::PresetChoice& choice) {
+    for (const EntryPick& pick : arguments.picks) {
+        if (convert::pick_entry(choice, pick.list, pick.entry)) {
+            continue;
+        }
+        std::string problem = pick.switch_name + " \"" + pick.entry + "\" is not offered by preset " +
+                              std::to_string(arguments.preset_code) + "; its entries are:";
+        for (std::string_view offered : convert::offered_entries(arguments.preset_code, pick.list)) {
+            problem += "\n  " + std::string(offered);
+        }
+        return problem;
+    }
+    return {};
+}
 
 // Parses the arguments after the switch; an error text when they cannot be used.
 std::string parse_arguments(int argc, char** argv, ConvertArguments& parsed) {
@@ -83,6 +133,11 @@ std::string parse_arguments(int argc, char** argv, ConvertArguments& parsed) {
                 }
                 parsed.threads = *number;
             }
+        } else if (const std::optional<presets::OptionList> list = list_of_switch(argument)) {
+            if (!has_value) {
+                return argument + " needs a value";
+            }
+            parsed.picks.push_back({*list, argument, argv[++i]});
         } else if (argument.starts_with("--")) {
             return "unknown option: " + argument;
         } else {
@@ -174,6 +229,12 @@ int run_convert_command(int argc, char** argv) {
         std::cerr << "velmora --convert: " << problem << "\nUsage:\n" << kConvertHelp;
         return 2;
     }
+    // The lists as the window shows them once the preset is chosen and the entries picked.
+    convert::PresetChoice choice = convert::preselected_choice(arguments.preset_code);
+    if (const std::string problem = apply_picks(arguments, choice); !problem.empty()) {
+        std::cerr << "velmora --convert: " << problem << "\n";
+        return 2;
+    }
 
     // Paths and file names as the window has them.
     int app_argc = 1;
@@ -199,8 +260,7 @@ int run_convert_command(int argc, char** argv) {
         return 1;
     }
 
-    // The same steps as adding the files in the window with the preset chosen.
-    const convert::PresetChoice choice = convert::preselected_choice(arguments.preset_code);
+    // The same steps as adding the files in the window with the preset and entries chosen.
     std::vector<jobs::JobRowTexts> rows;
     jobs::CompanionTable companions;
     int skipped = 0;

@@ -209,7 +209,8 @@ class TForm1 : public QMainWindow {
     // The six lists' selected positions as the twelve OptionIndices characters.
     QString current_option_indices() const;
     // Puts a job's choices back into the controls: the category, the format, then the six
-    // lists, each assignment handled as if the user had made it.
+    // lists, each assignment handled as if the user had made it; the job's output name stays and
+    // its option columns end holding what the lists show.
     void restore_job_choices(int preset_code, const QString& option_indices);
     // Double click on the job list: opens the output-name editor over the selected job.
     void lvFilesDblClick();
@@ -359,6 +360,7 @@ class TForm1 : public QMainWindow {
     void connect_preset_controls();
     OptionComboBox* option_box(presets::OptionList list) const;
     presets::ShownTexts shown_option_texts() const;
+    presets::ShownChoices shown_option_choices() const;
     presets::OutputNaming output_naming(OtherRows others) const;
     presets::DefaultsRequest defaults_request(OtherRows others) const;
     // The steps all six change handlers share.
@@ -424,6 +426,8 @@ class TForm1 : public QMainWindow {
     ControlGroups groups_;
     QString FileOutPutPath_;
     int format_changes_run_ = 0;
+    // While a selected job's own format is put back on show, format changes keep its name.
+    presets::OutputNameChange format_change_names_ = presets::OutputNameChange::SwapExtension;
     bool closed_down_ = false;
     bool centred_ = false;
 

@@ -55,8 +55,8 @@ void TForm1::bsSkinOfficeComboBox1Change() {
     // job receives those choices before it takes the new preset's defaults.
     Button18Click();
     const std::unique_ptr<ListRow> row = selected_row_of(*lvFiles_);
-    presets::finish_format_change(defaults_request(OtherRows::AllButSelected), shown_option_texts(),
-                                  values_, row.get());
+    presets::finish_format_change(defaults_request(OtherRows::AllButSelected),
+                                  shown_option_choices(), format_change_names_, values_, row.get());
     if (row != nullptr) {
         focus_job_list();
     }

@@ -82,6 +82,15 @@ presets::ShownTexts TForm1::shown_option_texts() const {
     return shown;
 }
 
+presets::ShownChoices TForm1::shown_option_choices() const {
+    presets::ShownChoices choices;
+    choices.texts = shown_option_texts();
+    for (OptionList list : presets::kOptionLists) {
+        choices.positions[static_cast<size_t>(list)] = option_box(list)->item_index();
+    }
+    return choices;
+}
+
 presets::OutputNaming TForm1::output_naming(OtherRows others) const {
     presets::OutputNaming naming;
     naming.output_folder = folder_edit_->text().toStdString();
@@ -191,11 +200,7 @@ void TForm1::bsSkinComboBox10Change() {
 }
 
 QString TForm1::current_option_indices() const {
-    std::array<int, presets::kOptionListCount> positions{};
-    for (OptionList list : presets::kOptionLists) {
-        positions[static_cast<size_t>(list)] = option_box(list)->item_index();
-    }
-    return QString::fromStdString(presets::option_indices_text(positions));
+    return QString::fromStdString(presets::option_indices_text(shown_option_choices().positions));
 }
 
 void TForm1::restore_job_choices(int preset_code, const QString& option_indices) {
@@ -203,8 +208,12 @@ void TForm1::restore_job_choices(int preset_code, const QString& option_indices)
     if (!presets::is_preset_code(preset_code)) {
         return;
     }
+    // The category passes through its first format on the way back to the job's own: the job's
+    // name is its own and stays as it is.
+    format_change_names_ = presets::OutputNameChange::Keep;
     category_box_->set_item_index(preset_code / 100 - 1);
     format_box_->set_item_index(preset_code % 100);
+    format_change_names_ = presets::OutputNameChange::SwapExtension;
     const std::array<int, presets::kOptionListCount> positions =
         presets::parse_option_indices(option_indices.toStdString());
     for (OptionList list : presets::kComboBoxOrder) {
@@ -214,6 +223,11 @@ void TForm1::restore_job_choices(int preset_code, const QString& option_indices)
             return;
         }
         box->set_item_index(position);
+    }
+    // A list whose shown text did not change raised no change event (two equal entries, or the
+    // preselected one): the job still holds exactly what the lists show.
+    if (const std::unique_ptr<ListRow> row = selected_row_of(*lvFiles_)) {
+        presets::write_row_choices(shown_option_choices().positions, values_, *row);
     }
 }
 

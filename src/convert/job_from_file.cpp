@@ -38,7 +38,8 @@ AddedJob job_from_file(media::Encoder& encoder, const std::string& file,
     steps.log("");
     steps.log(encoder.task_info_text(job.task_index));
 
-    const presets::PresetValues values = steps.apply_preset(file);
+    job.values = steps.apply_preset(file);
+    const presets::PresetValues& values = job.values;
     job.output = output_record_from(values);
     job.duration_us = probe.duration_us;
     job.size_bytes = probe.size_bytes;
@@ -73,13 +74,16 @@ std::array<std::string, jobs::kSubColumnCount> job_row_columns(const AddedJob& j
     set(JobColumn::AudioCodec, out.AudioCodec);
     set(JobColumn::AudioChannels, std::to_string(out.AudioChannels));
     set(JobColumn::VideoTag, out.VideoTag);
-    set(JobColumn::FileExt, out.FileExt);
     set(JobColumn::FrameSize, out.FrameSize);
     set(JobColumn::VideoBitrate, std::to_string(out.VideoBitrate));
     set(JobColumn::FrameRate, out.FrameRate);
     set(JobColumn::AudioBitrate, std::to_string(out.AudioBitrate));
     set(JobColumn::AudioSampleRate, std::to_string(out.AudioSampleRate));
     set(JobColumn::FrameAspectRatio, out.FrameAspectRatio);
+    set(JobColumn::FileExt, job.values.Video_FileExt);
+    set(JobColumn::VideoDisabled, job.values.Video_DisableVideo ? "True" : "False");
+    set(JobColumn::TargetType, job.values.Video_TargetType);
+    set(JobColumn::NormType, job.values.Video_NormType);
     return columns;
 }
 

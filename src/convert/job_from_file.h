@@ -41,6 +41,7 @@ struct AddedJob {
     int task_index = -1;
     media::TInputOptions input;
     media::TOutputOptions output;
+    presets::PresetValues values;  // the current preset values the output record came from
     int64_t duration_us = 0;
     int64_t size_bytes = 0;
 };
@@ -53,7 +54,9 @@ AddedJob job_from_file(media::Encoder& encoder, const std::string& file,
                        const JobFromFileSteps& steps);
 
 // The 24 sub-column texts of the new job's row: duration, size, output file name, empty progress
-// texts, task number, preset code, option indices and the output record's settings.
+// texts, task number, preset code, option indices, the output record's settings, and the
+// extension, video switch, target and norm of the preset values, so that a row converts as it
+// says whether or not it was ever selected.
 std::array<std::string, jobs::kSubColumnCount> job_row_columns(const AddedJob& job, int preset_code,
                                                                const std::string& option_indices);
 

@@ -17,6 +17,27 @@ PresetChoice preselected_choice(int preset_code) {
     return choice;
 }
 
+std::span<const std::string_view> offered_entries(int preset_code, presets::OptionList list) {
+    const std::optional<presets::PresetOptionRow> row = presets::find_option_row(preset_code);
+    if (!row) {
+        return {};
+    }
+    return (*row)[list].contents->items;
+}
+
+bool pick_entry(PresetChoice& choice, presets::OptionList list, std::string_view entry) {
+    const std::span<const std::string_view> entries = offered_entries(choice.preset_code, list);
+    for (size_t position = 0; position < entries.size(); ++position) {
+        if (entries[position] == entry) {
+            choice.shown[static_cast<size_t>(list)] = std::string(entry);
+            choice.option_indices = presets::with_option_index(choice.option_indices, list,
+                                                               static_cast<int>(position));
+            return true;
+        }
+    }
+    return false;
+}
+
 presets::PresetValues preset_values_for(const PresetChoice& choice, const std::string& file,
                                         const presets::OutputNaming& naming) {
     presets::PresetValues values;

@@ -16,6 +16,12 @@ namespace velmora::presets {
 // The text each option list shows, indexed by OptionList.
 using ShownTexts = std::array<std::string, kOptionListCount>;
 
+// What the six lists show: texts and selected positions, indexed by OptionList.
+struct ShownChoices {
+    ShownTexts texts;
+    std::array<int, kOptionListCount> positions{};
+};
+
 // The window's name of the combo box that holds a list ("bsSkinComboBox1", ...).
 std::string_view combo_box_name(OptionList list);
 
@@ -77,6 +83,7 @@ class OptionPanel {
     ShownTexts shown_texts() const;
     // The six positions indexed by OptionList.
     std::array<int, kOptionListCount> positions() const;
+    ShownChoices shown_choices() const { return {shown_texts(), positions()}; }
 
   private:
     OptionListState& mutable_list(OptionList l) { return lists_[static_cast<size_t>(l)]; }

@@ -249,4 +249,12 @@ void option_list_changed(OptionList list, int position, std::string_view entry,
     selected->set_text(settings_column(list), column_text(list, values));
 }
 
+void write_row_choices(const std::array<int, kOptionListCount>& positions,
+                       const PresetValues& values, SelectedRow& row) {
+    row.set_text(jobs::OptionIndices, option_indices_text(positions));
+    for (OptionList list : kOptionLists) {
+        row.set_text(settings_column(list), column_text(list, values));
+    }
+}
+
 }  // namespace velmora::presets

@@ -70,4 +70,9 @@ void Button13Click(const ShownTexts& shown, PresetValues& values);
 void option_list_changed(OptionList list, int position, std::string_view entry,
                          PresetValues& values, SelectedRow* selected);
 
+// The row takes what the six lists show: OptionIndices from their positions (indexed by
+// OptionList) and each list's settings column from the current preset values the lists gave.
+void write_row_choices(const std::array<int, kOptionListCount>& positions,
+                       const PresetValues& values, SelectedRow& row);
+
 }  // namespace velmora::presets

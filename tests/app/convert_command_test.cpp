@@ -45,6 +45,7 @@ class ConvertCommandTest : public QObject {
     void a_bad_file_makes_the_exit_status_non_zero();
     void unusable_arguments_are_refused_data();
     void unusable_arguments_are_refused();
+    void an_entry_the_list_does_not_offer_is_refused_with_the_entries();
     void help_documents_the_mode();
     void the_notification_sound_lies_beside_the_program();
 };
@@ -99,6 +100,8 @@ void ConvertCommandTest::unusable_arguments_are_refused_data() {
     QTest::newRow("threads out of range")
         << QStringList{"--convert", "--preset", "100", "--threads", "20", "a.mp4"};
     QTest::newRow("unknown option") << QStringList{"--convert", "--preset", "100", "--x", "a"};
+    QTest::newRow("list switch without text")
+        << QStringList{"--convert", "--preset", "100", "a.mp4", "--aspect"};
 }
 
 void ConvertCommandTest::unusable_arguments_are_refused() {
@@ -108,10 +111,23 @@ void ConvertCommandTest::unusable_arguments_are_refused() {
     QVERIFY(run.err.contains("Usage:"));
 }
 
+void ConvertCommandTest::an_entry_the_list_does_not_offer_is_refused_with_the_entries() {
+    // Preset 303's resolution list offers 1024*768 and 1920*1080, written with "*".
+    const Finished run = run_velmora(
+        {"--convert", "--preset", "303", "--resolution", "1920x1080", "--out", "/nonexistent/x",
+         "a.mp4"});
+    QCOMPARE(run.exit_code, 2);
+    QVERIFY2(run.err.contains("--resolution \"1920x1080\" is not offered by preset 303") &&
+                 run.err.contains("\n  1024*768\n") && run.err.contains("\n  1920*1080\n") &&
+                 run.err.contains("保持原分辨率"),
+             qPrintable(run.err));
+    QVERIFY(!std::filesystem::exists("/nonexistent/x"));
+}
+
 void ConvertCommandTest::help_documents_the_mode() {
     const Finished run = run_velmora({"--help"});
     QCOMPARE(run.exit_code, 0);
-    QVERIFY(run.out.contains("--convert --preset CODE [--out DIR] [--threads N] FILE..."));
+    QVERIFY(run.out.contains("--convert --preset CODE [--out DIR] [--threads N] [LIST TEXT ...] FILE..."));
 }
 
 void ConvertCommandTest::the_notification_sound_lies_beside_the_program() {

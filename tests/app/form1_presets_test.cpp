@@ -134,9 +134,9 @@ class Form1PresetsTest : public QObject {
     void every_preset_fills_its_lists_and_leaves_unselected_rows_alone();
     void refill_raises_change_events_in_order_before_filling_the_next_list();
     void equal_preselected_text_raises_no_change_event();
-    void format_change_leaves_the_selected_job_with_the_defaults_data();
-    void format_change_leaves_the_selected_job_with_the_defaults();
-    void indices_keep_their_characters_when_a_list_text_stays();
+    void format_change_gives_the_selected_job_what_the_lists_show_data();
+    void format_change_gives_the_selected_job_what_the_lists_show();
+    void indices_follow_the_positions_shown();
     void picking_entries_writes_the_selected_job();
     void picking_without_a_selected_job_changes_nothing();
     void rechoosing_the_format_keeps_the_job_output_name();
@@ -145,6 +145,7 @@ class Form1PresetsTest : public QObject {
     void added_file_output_name_avoids_taken_names_data();
     void added_file_output_name_avoids_taken_names();
     void restoring_a_job_reapplies_its_preset_and_choices();
+    void selecting_a_job_never_renames_it();
     void restoring_stops_at_a_choice_outside_the_lists();
     void refilling_while_the_preset_group_is_off_keeps_the_lists_off();
 };
@@ -251,30 +252,34 @@ void Form1PresetsTest::equal_preselected_text_raises_no_change_event() {
     QCOMPARE(form.bsSkinComboBox(3)->item_index(), 2);
 }
 
-void Form1PresetsTest::format_change_leaves_the_selected_job_with_the_defaults_data() {
+void Form1PresetsTest::format_change_gives_the_selected_job_what_the_lists_show_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("expected");  // "column=text" of the job after the change
     QTest::addColumn<qint32>("video_bitrate");  // the current preset value after the change
     QTest::addColumn<QString>("sample_rate");   // the current preset value after the change
-    QTest::newRow("101: the job keeps the default, the list shows its entry")
+    // The job holds the entries the lists show, not the defaults behind them (816000 bit/s and
+    // 25 frames per second for 101; 48000 Hz for 200).
+    QTest::newRow("101: the job holds the entries the lists show")
         << 101
         << QStringList({"OutputFile=movie.mp4", "PresetCode=101", "VideoCodec=mpeg4",
                         "AudioCodec=libmp3lame", "AudioChannels=2", "VideoTag=", "FileExt=.mp4",
-                        "FrameSize=", "VideoBitrate=816000", "FrameRate=25", "AudioBitrate=128000",
+                        "FrameSize=", "VideoBitrate=768000", "FrameRate=25.00",
+                        "AudioBitrate=128000",
                         "AudioSampleRate=44100", "FrameAspectRatio=", "VideoDisabled=False",
                         "TargetType=", "NormType="})
         << qint32(768000) << "44100";
     QTest::newRow("200: audio only")
         << 200
         << QStringList({"OutputFile=movie.mp3", "PresetCode=200", "VideoCodec=", "VideoTag=",
-                        "AudioCodec=libmp3lame", "FrameSize=", "VideoBitrate=-1", "FrameRate=",
-                        "FrameAspectRatio=", "AudioSampleRate=48000", "VideoDisabled=True"})
+                        "AudioCodec=libmp3lame", "FrameSize=", "VideoBitrate=-1000",
+                        "FrameRate=", "FrameAspectRatio=", "AudioSampleRate=44100",
+                        "VideoDisabled=True"})
         << qint32(-1000) << "44100";
     QTest::newRow("111: disc") << 111
                                << QStringList({"OutputFile=movie.mpg", "PresetCode=111",
                                                "VideoCodec=", "AudioCodec=", "FileExt=",
-                                               "FrameSize=", "VideoBitrate=-1000",
-                                               "AudioBitrate=-1000", "VideoDisabled=False",
+                                               "FrameSize=704*480", "VideoBitrate=1200000",
+                                               "AudioBitrate=128000", "VideoDisabled=False",
                                                "TargetType=dvd", "NormType=PAL"})
                                << qint32(1200000) << "44100";
     QTest::newRow("210: FLAC renames the output")
@@ -284,7 +289,7 @@ void Form1PresetsTest::format_change_leaves_the_selected_job_with_the_defaults_d
         << qint32(-1000) << "48000";
 }
 
-void Form1PresetsTest::format_change_leaves_the_selected_job_with_the_defaults() {
+void Form1PresetsTest::format_change_gives_the_selected_job_what_the_lists_show() {
     QFETCH(int, code);
     QFETCH(QStringList, expected);
     QFETCH(qint32, video_bitrate);
@@ -306,19 +311,19 @@ void Form1PresetsTest::format_change_leaves_the_selected_job_with_the_defaults()
     QCOMPARE(QString::fromStdString(form.preset_values().Video_AudioSampleRate), sample_rate);
 }
 
-void Form1PresetsTest::indices_keep_their_characters_when_a_list_text_stays() {
+void Form1PresetsTest::indices_follow_the_positions_shown() {
     AppHarness harness;
     TForm1& form = harness.open();
     const int row = select_job_of_100(form);
     QCOMPARE(cell(form, row, jobs::OptionIndices), kIndicesOf100);
     choose_preset(form, 400);
-    // Resolution ("320*240" at 3), video bitrate ("1000 kbps" at 4) and sample rate ("48000" at
-    // 3) changed their texts; audio bitrate ("128 kbps" now at 2), aspect and frame rate
-    // ("25.00" now at 7) kept theirs, so their characters stay.
-    QCOMPARE(cell(form, row, jobs::OptionIndices), QString("030410000903"));
+    // Audio bitrate ("128 kbps" now at 2), aspect and frame rate ("25.00" now at 7) kept their
+    // texts and raised no change event; the job records their new positions all the same, so
+    // selecting it again shows the same entries.
     QCOMPARE(form.current_option_indices(), QString("030402000703"));
-    // The job holds the defaults of 400, the lists and the current values the entries.
-    QCOMPARE(cell(form, row, jobs::VideoBitrate), QString("512000"));
+    QCOMPARE(cell(form, row, jobs::OptionIndices), QString("030402000703"));
+    // The job, the lists and the current values hold the entries, not the defaults of 400.
+    QCOMPARE(cell(form, row, jobs::VideoBitrate), QString("1000000"));
     QCOMPARE(form.bsSkinComboBox(2)->shown_text(), QString("1000 kbps"));
     QCOMPARE(form.preset_values().Video_VideoBitrate, 1000000);
     QCOMPARE(QString::fromStdString(form.preset_values().Video_FrameSize), QString("320*240"));
@@ -511,7 +516,8 @@ void Form1PresetsTest::restoring_a_job_reapplies_its_preset_and_choices() {
     QCOMPARE(form.current_option_indices(), indices);
     QCOMPARE(cell(form, row, jobs::OptionIndices), indices);
     QCOMPARE(cell(form, row, jobs::PresetCode), QString("101"));
-    QCOMPARE(cell(form, row, jobs::OutputFile), QString("movie.mp4"));
+    // Selecting a job never renames it, even a name whose extension is not its format's.
+    QCOMPARE(cell(form, row, jobs::OutputFile), QString("movie.avi"));
     QCOMPARE(cell(form, row, jobs::FrameSize), QString("352*240"));
     QCOMPARE(cell(form, row, jobs::VideoBitrate), QString("1600000"));
     QCOMPARE(cell(form, row, jobs::AudioBitrate), QString("160000"));
@@ -524,6 +530,29 @@ void Form1PresetsTest::restoring_a_job_reapplies_its_preset_and_choices() {
     const QStringList settled = row_of(form, row);
     form.restore_job_choices(101, indices);
     QCOMPARE(row_of(form, row), settled);
+}
+
+// The category's first format passes by on the way to the job's own; a name that would then
+// be the job's own input must not come back numbered (clip.mp4 once became clip_1.mp4).
+void Form1PresetsTest::selecting_a_job_never_renames_it() {
+    AppHarness harness;
+    TForm1& form = harness.open();
+    const QString folder = form.Video_OutPut_Folder_Edit()->text();
+    const int other = append_job(form, "/in/other.avi", "other.avi", 100, kIndicesOf100);
+    const int row = append_job(form, folder + "/clip.avi", "clip.mp4", 101, "000310000904");
+    const int typed = append_job(form, "/in/x.wmv", "我的视频.3gp", 101, "000310000904");
+    for (int round = 0; round < 3; ++round) {
+        for (int selected : {row, other, typed}) {
+            form.lvFiles()->select_row(selected);
+        }
+    }
+    QCOMPARE(cell(form, row, jobs::OutputFile), QString("clip.mp4"));
+    QCOMPARE(cell(form, other, jobs::OutputFile), QString("other.avi"));
+    QCOMPARE(cell(form, typed, jobs::OutputFile), QString("我的视频.3gp"));
+    // A format the user chooses still brings its extension.
+    form.lvFiles()->select_row(row);
+    choose_preset(form, 100);
+    QCOMPARE(cell(form, row, jobs::OutputFile), QString("clip_1.avi"));
 }
 
 void Form1PresetsTest::restoring_stops_at_a_choice_outside_the_lists() {

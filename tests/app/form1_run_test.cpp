@@ -5,6 +5,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -87,6 +89,21 @@ bool run_ended(EngineWindow& w) {
     return on(w, ControlGroup::Clear) && !on(w, ControlGroup::Stop);
 }
 
+// The stream lines of a file's information text, without the bitrates the muxer estimates.
+QStringList stream_lines(const std::filesystem::path& file) {
+    const velmora::media::ProbeResult probe = velmora::media::probe_file(file.string());
+    if (!probe.ok) {
+        return {QString::fromStdString("unreadable: " + probe.error_text)};
+    }
+    QStringList lines;
+    for (QString line : QString::fromStdString(probe.info_text).split('\n')) {
+        if (line.startsWith("Stream")) {
+            lines << line.remove(QRegularExpression(", [0-9]+ kb/s"));
+        }
+    }
+    return lines;
+}
+
 }  // namespace
 
 class Form1RunTest : public QObject {
@@ -96,6 +113,8 @@ class Form1RunTest : public QObject {
     void directory_without_media_shows_the_hint();
     void cancelled_dialogs_add_nothing();
     void several_files_become_rows_last_first_with_the_filter();
+    void rows_never_selected_convert_as_their_preset_says();
+    void the_window_and_the_command_line_give_the_same_file();
     void same_file_twice_gives_two_rows_and_two_outputs();
     void x264_presets_carry_the_default_x264_preset();
     void vanished_input_stops_the_build_with_an_error_box();
@@ -205,6 +224,72 @@ void Form1RunTest::cancelled_dialogs_add_nothing() {
     w.form->btnAddClick();
     QCOMPARE(w.list().row_count(), 1);
     QVERIFY(w.boxes.shown.isEmpty());
+}
+
+// Only the last added row is selected; the others must convert as their preset says all the
+// same: an audio preset without video, a PAL disc preset as PAL from a 30 fps source.
+void Form1RunTest::rows_never_selected_convert_as_their_preset_says() {
+    EngineWindow w;
+    const auto in = make_folder(w, "in");
+    for (const char* name : {"a.mp4", "b.mp4"}) {
+        QVERIFY(velmora::testing::make_av_clip(in / name, 0.5, 320, 240, 30));
+    }
+    pick_preset(w, 201);
+    add_files(w, {q(in / "a.mp4"), q(in / "b.mp4")});
+    w.list().clearSelection();
+    pick_preset(w, 113);
+    add_files(w, {q(in / "a.mp4"), q(in / "b.mp4")});
+    QCOMPARE(w.list().row_count(), 4);
+    QCOMPARE(w.list().selected_index(), 3);
+    QCOMPARE(w.cell(0, JobColumn::VideoDisabled), "True");
+    QCOMPARE(w.cell(2, JobColumn::TargetType), "vcd");
+    QCOMPARE(w.cell(2, JobColumn::NormType), "PAL");
+
+    start(w);
+    QTRY_VERIFY_WITH_TIMEOUT(run_ended(w), kRunTimeoutMs);
+    QVERIFY2(w.boxes.shown.isEmpty(), qPrintable(w.boxes.shown.join('\n')));
+    const std::filesystem::path out = w.output_folder().toStdString();
+    for (const char* name : {"a.wma", "b.wma"}) {
+        const QStringList streams = stream_lines(out / name);
+        QVERIFY2(streams.size() == 1 && streams[0].contains("Audio: wmav2"),
+                 qPrintable(streams.join('\n')));
+    }
+    for (const char* name : {"a.mpg", "b.mpg"}) {
+        const QStringList streams = stream_lines(out / name);
+        QVERIFY2(streams.join('\n').contains("352x288") && streams.join('\n').contains("25 fps"),
+                 qPrintable(streams.join('\n')));
+    }
+}
+
+// The same preset and entries through the window and through --convert give the same streams.
+void Form1RunTest::the_window_and_the_command_line_give_the_same_file() {
+    EngineWindow w;
+    const auto in = make_folder(w, "in");
+    QVERIFY(velmora::testing::make_av_clip(in / "clip.mp4", 0.5, 320, 240, 25));
+    pick_preset(w, 303);
+    add_files(w, {q(in / "clip.mp4")});
+    QCOMPARE(w.list().selected_index(), 0);
+    pick_option(w, 1, "1024*768");
+    pick_option(w, 4, "宽屏视频16:9模式");
+    start(w);
+    QTRY_VERIFY_WITH_TIMEOUT(run_ended(w), kRunTimeoutMs);
+    const QStringList from_window =
+        stream_lines(std::filesystem::path(w.output_folder().toStdString()) / "clip.mp4");
+
+    const auto out = make_folder(w, "command");
+    QProcess command;
+    command.start(QStringLiteral(VELMORA_EXECUTABLE),
+                  {"--convert", "--preset", "303", "--out", q(out), "--resolution", "1024*768",
+                   "--aspect", "宽屏视频16:9模式", q(in / "clip.mp4")});
+    QVERIFY(command.waitForFinished(kRunTimeoutMs));
+    QCOMPARE(command.exitCode(), 0);
+    const QStringList from_command = stream_lines(out / "clip.mp4");
+    QCOMPARE(from_command, from_window);
+    // What the lists show: 1024*768 at 16:9, 30.00 frames per second, 48000 Hz.
+    const QString streams = from_window.join('\n');
+    QVERIFY2(streams.contains("1024x768 [SAR 4:3 DAR 16:9]") && streams.contains("30 fps") &&
+                 streams.contains("48000 Hz"),
+             qPrintable(streams));
 }
 
 void Form1RunTest::several_files_become_rows_last_first_with_the_filter() {

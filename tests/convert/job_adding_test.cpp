@@ -7,6 +7,8 @@
 #include "convert/output_record.h"
 #include "convert/preset_choice.h"
 #include "convert/run_progress.h"
+#include "convert/task_building.h"
+#include "presets/defaults_table.h"
 #include "presets/load_defaults.h"
 #include "presets/option_tables.h"
 
@@ -144,12 +146,73 @@ TEST(JobRow, ColumnsOfANewJob) {
     EXPECT_EQ(at(jobs::VideoBitrate), "816000");
     EXPECT_EQ(at(jobs::AudioBitrate), "128000");
     EXPECT_EQ(at(jobs::AudioSampleRate), "44100");
-    EXPECT_EQ(at(jobs::VideoDisabled), "");
+    // The preset values' extension, video switch, target and norm come with the row.
+    EXPECT_EQ(at(jobs::FileExt), "");
+    EXPECT_EQ(at(jobs::VideoDisabled), "False");
     EXPECT_EQ(at(jobs::TargetType), "");
     EXPECT_EQ(at(jobs::NormType), "");
 
     job.duration_us = 0;
     EXPECT_EQ(job_row_columns(job, 100, "")[jobs::Duration], "N/A");
+}
+
+// A row converts as it says from the moment it is added, whether or not it is ever selected:
+// every preset's new row, built into a task, gives the preset's video switch, target, norm and
+// the entries its lists show. (Rows once started with these columns empty, which task building
+// reads as "video kept" and "norm automatic": audio presets wrote a video stream and a PAL disc
+// preset could come out NTSC.)
+TEST(JobRow, EveryPresetsNewRowBuildsItsOwnTask) {
+    presets::OutputNaming naming;
+    naming.output_folder = "/out";
+    naming.path_exists = [](const std::string&) { return false; };
+    for (const presets::PresetDefaults& preset : presets::defaults_table()) {
+        const PresetChoice choice = preselected_choice(preset.code);
+        AddedJob job;
+        job.outcome = AddOutcome::Added;
+        job.task_index = 0;
+        job.values = preset_values_for(choice, "/in/clip.mov", naming);
+        job.output = output_record_from(job.values);
+        job.output.FileName = job.values.Video_OutPutFileName;
+        jobs::JobRowTexts row;
+        row.caption = "/in/clip.mov";
+        row.columns = job_row_columns(job, preset.code, choice.option_indices);
+        EXPECT_EQ(row[jobs::FileExt], preset.file_ext) << preset.code;
+
+        // A run rebuilds the record from the row over a companion record of the engine's
+        // defaults, so nothing of the adding can hide a column the row lacks.
+        jobs::CompanionTable companions;
+        companions.take_first_free(job.input, media::TOutputOptions{});
+        auto planned = plan_tasks({row}, companions, "/out");
+        ASSERT_TRUE(std::holds_alternative<std::vector<PlannedTask>>(planned)) << preset.code;
+        const media::TOutputOptions& out = std::get<std::vector<PlannedTask>>(planned)[0].output;
+        EXPECT_EQ(out.DisableVideo, preset.disable_video) << preset.code;
+        EXPECT_EQ(out.TargetType, job.output.TargetType) << preset.code;
+        EXPECT_EQ(out.NormType, job.output.NormType) << preset.code;
+        EXPECT_EQ(out.FrameSize, job.output.FrameSize) << preset.code;
+        EXPECT_EQ(out.FrameRate, job.output.FrameRate) << preset.code;
+        EXPECT_EQ(out.FrameAspectRatio, job.output.FrameAspectRatio) << preset.code;
+        EXPECT_EQ(out.AudioSampleRate, job.output.AudioSampleRate) << preset.code;
+        EXPECT_EQ(out.AudioBitrate, job.output.AudioBitrate) << preset.code;
+        EXPECT_EQ(out.VideoBitrate, job.output.VideoBitrate) << preset.code;
+        EXPECT_EQ(out.VideoCodec, job.output.VideoCodec) << preset.code;
+        EXPECT_EQ(out.AudioCodec, job.output.AudioCodec) << preset.code;
+        EXPECT_EQ(out.FileExt, preset.file_ext) << preset.code;
+    }
+}
+
+TEST(PresetChoice, PickingAnEntryAsTheUserDoes) {
+    PresetChoice choice = preselected_choice(303);
+    EXPECT_TRUE(pick_entry(choice, presets::OptionList::Resolution, "1920*1080"));
+    EXPECT_TRUE(pick_entry(choice, presets::OptionList::Aspect, "宽屏视频16:9模式"));
+    EXPECT_EQ(choice.shown[static_cast<size_t>(presets::OptionList::Resolution)], "1920*1080");
+    EXPECT_EQ(choice.option_indices.substr(0, 2), "06");
+    EXPECT_EQ(choice.option_indices.substr(6, 2), "02");
+    const PresetChoice before = choice;
+    // A text the list does not offer leaves the choice as it was.
+    EXPECT_FALSE(pick_entry(choice, presets::OptionList::Resolution, "1920x1080"));
+    EXPECT_FALSE(pick_entry(choice, presets::OptionList::FrameRate, "25"));
+    EXPECT_EQ(choice.shown, before.shown);
+    EXPECT_EQ(choice.option_indices, before.option_indices);
 }
 
 TEST(PresetChoice, ListsStandOnTheirPreselectedEntries) {

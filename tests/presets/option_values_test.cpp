@@ -1,6 +1,7 @@
 // Option list entries as values, OptionIndices, the change handlers and the format change.
 #include <gtest/gtest.h>
 
+#include "presets/defaults_table.h"
 #include "presets/format_change.h"
 #include "presets/option_values.h"
 #include "presets/selected_row.h"
@@ -158,13 +159,13 @@ struct Window {
     SelectedRow* selected() { return row_selected ? &row : nullptr; }
 
     // bsSkinOfficeComboBox1Change for a new preset code.
-    void choose_format(int code) {
+    void choose_format(int code, OutputNameChange names = OutputNameChange::SwapExtension) {
         replay(Button18Click(code), panel, [&](OptionList list) {
             option_list_changed(list, panel.position(list), panel.shown_text(list), values,
                                 selected());
         });
-        finish_format_change({code, values.Video_AddFileName, naming}, panel.shown_texts(), values,
-                             selected());
+        finish_format_change({code, values.Video_AddFileName, naming}, panel.shown_choices(),
+                             names, values, selected());
     }
 };
 
@@ -190,7 +191,7 @@ TEST(FormatChange, TheSelectedRowTakesTheNewPreset) {
     EXPECT_EQ(w.row.text(JobColumn::FrameSize), "");
     EXPECT_EQ(w.row.text(JobColumn::FrameRate), "");
     EXPECT_EQ(w.row.text(JobColumn::FrameAspectRatio), "");
-    EXPECT_EQ(w.row.text(JobColumn::VideoBitrate), "-1");
+    EXPECT_EQ(w.row.text(JobColumn::VideoBitrate), "-1000");
     EXPECT_EQ(w.row.text(JobColumn::VideoDisabled), "True");
     EXPECT_EQ(w.row.text(JobColumn::AudioCodec), "libmp3lame");
     EXPECT_EQ(w.row.text(JobColumn::OutputFile), "movie.mp3");
@@ -198,16 +199,18 @@ TEST(FormatChange, TheSelectedRowTakesTheNewPreset) {
     EXPECT_EQ(w.row.input_file(), "/in/movie.avi");
     EXPECT_EQ(w.values.Video_VideoBitrate, -1000);
     EXPECT_EQ(w.values.Video_AudioSampleRate, "44100");
-    // Only the lists whose text changed wrote their positions: the audio lists kept theirs.
     EXPECT_EQ(w.row.text(JobColumn::OptionIndices), "000010000004");
 
     w.choose_format(210);
     EXPECT_EQ(w.row.text(JobColumn::OutputFile), "movie.flac");
 }
 
-TEST(FormatChange, RowHoldsDefaultsWhileValuesHoldTheListedEntries) {
+// The row converts as the lists show, not with the preset's defaults behind them: preset 101's
+// default video bitrate is 816000 while its list preselects "768 kbps"; preset 303's defaults
+// are 1280*720, 25 fps and 128 kbit/s while its lists show 1280*1024, 30.00 and 192 kbps.
+TEST(FormatChange, RowHoldsTheEntriesTheListsShow) {
     Window w = window_on(101);
-    EXPECT_EQ(w.row.text(JobColumn::VideoBitrate), "816000");
+    EXPECT_EQ(w.row.text(JobColumn::VideoBitrate), "768000");
     EXPECT_EQ(w.panel.shown_text(L::VideoBitrate), "768 kbps");
     EXPECT_EQ(w.values.Video_VideoBitrate, 768000);
     EXPECT_EQ(w.row.text(JobColumn::OutputFile), "movie.mp4");
@@ -218,13 +221,43 @@ TEST(FormatChange, RowHoldsDefaultsWhileValuesHoldTheListedEntries) {
     EXPECT_EQ(w.row.text(JobColumn::VideoBitrate), "1600000");
 }
 
-TEST(FormatChange, UnchangedTextsKeepTheirCharacters) {
+TEST(FormatChange, RowHoldsTheEntriesOfEveryPreset) {
+    Window w = window_on(100);
+    for (const PresetDefaults& preset : defaults_table()) {
+        w.choose_format(preset.code);
+        const ShownTexts shown = w.panel.shown_texts();
+        PresetValues listed;
+        Button13Click(shown, listed);
+        for (OptionList list : kOptionLists) {
+            EXPECT_EQ(w.row.text(settings_column(list)), column_text(list, listed))
+                << preset.code << " " << shown[static_cast<size_t>(list)];
+        }
+        EXPECT_EQ(w.row.text(JobColumn::OptionIndices), option_indices_text(w.panel.positions()))
+            << preset.code;
+    }
+}
+
+// Going from preset 100 (frame rate "25.00" at position 9 of its list) to preset 400 ("25.00" at
+// position 7) raises no change event for the frame rate list; the row still records position 7,
+// so selecting it again shows "25.00" and not the entry at position 9.
+TEST(FormatChange, OptionIndicesFollowThePositionsShown) {
     Window w = window_on(100);
     EXPECT_EQ(w.row.text(JobColumn::OptionIndices).substr(8, 2), "09");
     w.choose_format(400);
     EXPECT_EQ(w.panel.position(L::FrameRate), 7);
-    EXPECT_EQ(w.row.text(JobColumn::OptionIndices).substr(8, 2), "09");
+    EXPECT_EQ(w.row.text(JobColumn::OptionIndices).substr(8, 2), "07");
     EXPECT_EQ(w.row.text(JobColumn::OptionIndices).substr(0, 2), "03");
+}
+
+TEST(FormatChange, PuttingAJobsFormatBackOnShowKeepsItsName) {
+    Window w = window_on(101);
+    w.row.input = "/out/movie.avi";
+    w.row.columns[JobColumn::OutputFile] = "holiday.mp4";
+    // The first format of the category would point the row at its own input.
+    w.choose_format(100, OutputNameChange::Keep);
+    w.choose_format(101, OutputNameChange::Keep);
+    EXPECT_EQ(w.row.text(JobColumn::OutputFile), "holiday.mp4");
+    EXPECT_EQ(w.row.text(JobColumn::PresetCode), "101");
 }
 
 TEST(FormatChange, WithoutASelectedRowOnlyTheListsChange) {
