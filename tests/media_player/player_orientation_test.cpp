@@ -23,6 +23,7 @@ bool red_at(const RgbPicture& picture, int x, int y) {
 struct ShownCase {
     const char* name;
     int rotate;          // ffmpeg's rotate metadata
+    bool mirrored;       // the track matrix mirrors top to bottom
     const char* aspect;  // a display aspect set on the container only ("" none)
     int width;           // the frame size reported and of the snapshot
     int height;
@@ -32,15 +33,19 @@ struct ShownCase {
 
 TEST(PlayerOrientation, FileOpenAndSnapshotsGiveTheUprightShownPicture) {
     const ShownCase cases[] = {
-        {"rotate 90", 90, "", 240, 320, 1, 7},
-        {"rotate 270", 270, "", 240, 320, 7, 1},
-        {"16:9 through the container", 0, "16:9", 427, 240, 1, 1},
+        {"rotate 90", 90, false, "", 240, 320, 1, 7},
+        {"rotate 270", 270, false, "", 240, 320, 7, 1},
+        {"mirrored top to bottom", 0, true, "", 320, 240, 1, 7},
+        {"16:9 through the container", 0, false, "16:9", 427, 240, 1, 1},
     };
     velmora::testing::TempDir dir;
     for (const ShownCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string file = dir.file("corner.mp4");
         ASSERT_TRUE(velmora::testing::make_corner_clip(file, 320, 240, c.rotate));
+        if (c.mirrored) {
+            ASSERT_TRUE(velmora::testing::set_mp4_track_matrix(file, 1, 0, 0, -1));
+        }
         if (*c.aspect) {
             const std::string shaped = dir.file("corner.mkv");
             ASSERT_TRUE(velmora::testing::run_ffmpeg(
