@@ -29,7 +29,8 @@ class Player {
     // must return without waiting for the handler: Stop joins the threads that call it.
     using PostToUi = std::function<void(std::function<void()>)>;
     // Duration in microseconds, frame size (-1 x -1 without video) and the display size,
-    // which the handler may change.
+    // which the handler may change. The frame size is the picture as shown: turned upright as
+    // the file's display matrix asks, its width stretched or narrowed to the display aspect.
     using FileOpenHandler = std::function<void(int64_t ADuration, int AFrameWidth, int AFrameHeight,
                                                int& AScreenWidth, int& AScreenHeight)>;
     using PositionHandler = std::function<void(int64_t APTS)>;
@@ -69,7 +70,8 @@ class Player {
     VideoSink* ScreenHandle() const { return screen_; }
     // The screen may have moved or been uncovered: show the current picture again.
     void UpdateScreenPosition();
-    // The picture shown now at the video's own size as RGB24; 0 x 0 without video.
+    // The picture shown now as RGB24, upright at its display aspect: the frame size OnFileOpen
+    // gave while the video keeps its size. 0 x 0 without video.
     RgbPicture CurrentFrame() const;
     // The open file's description.
     const PlayerProbe& AVProbe() const { return probe_; }

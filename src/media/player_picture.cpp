@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/av_error.h"
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
 namespace velmora::media {
+namespace {
+
+// The scaler may write a few bytes past the last line of packed RGB whose width is not a
+// multiple of 16 pixels; the buffers it writes into have this much room after it.
+constexpr size_t kScalerSlack = 64;
+
+}  // namespace
 
 FitRect fit_into(int frame_width, int frame_height, int sar_num, int sar_den, int display_width,
                  int display_height) {
@@ -50,7 +59,7 @@ VideoPicture DisplayScaler::scale(const AVFrame& frame, int display_width, int d
         return {};
     }
     const int scaled_stride = fit.width * 3;
-    scaled_.resize(static_cast<size_t>(scaled_stride) * fit.height);
+    scaled_.resize(static_cast<size_t>(scaled_stride) * fit.height + kScalerSlack);
     uint8_t* dst[4] = {scaled_.data(), nullptr, nullptr, nullptr};
     const int dst_stride[4] = {scaled_stride, 0, 0, 0};
     if (sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, dst, dst_stride) <=
@@ -80,23 +89,68 @@ RgbPicture frame_to_rgb(const AVFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0 || frame.format < 0) {
         return picture;
     }
+    const ShownSize size = shown_size(frame.width, frame.height, frame.sample_aspect_ratio, {});
     SwsContextPtr scaler(sws_getContext(
-        frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width,
-        frame.height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width,
+        size.height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler) {
         return picture;
     }
-    picture.rgb.resize(static_cast<size_t>(frame.width) * frame.height * 3);
+    const size_t bytes = static_cast<size_t>(size.width) * size.height * 3;
+    picture.rgb.resize(bytes + kScalerSlack);
     uint8_t* dst[4] = {picture.rgb.data(), nullptr, nullptr, nullptr};
-    const int dst_stride[4] = {frame.width * 3, 0, 0, 0};
+    const int dst_stride[4] = {size.width * 3, 0, 0, 0};
     if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, dst, dst_stride) <=
         0) {
         picture.rgb.clear();
         return picture;
     }
-    picture.width = frame.width;
-    picture.height = frame.height;
+    picture.rgb.resize(bytes);
+    picture.width = size.width;
+    picture.height = size.height;
     return picture;
+}
+
+FrameTurner::FrameTurner(PictureTurn turn, AVRational time_base) : turn_(std::move(turn)) {
+    input_.time_base = time_base;
+}
+
+FramePtr FrameTurner::turn(FramePtr frame) {
+    if (turn_.upright() || !frame) {
+        return frame;
+    }
+    const bool same_input = chain_.is_open() && input_.width == frame->width &&
+                            input_.height == frame->height && input_.pixel_format == frame->format;
+    if (!same_input) {
+        input_.width = frame->width;
+        input_.height = frame->height;
+        input_.pixel_format = static_cast<AVPixelFormat>(frame->format);
+        input_.sample_aspect = frame->sample_aspect_ratio;
+        if (!chain_.open_video(input_, turn_.filters, error_text_)) {
+            return frame;
+        }
+    }
+    if (!turned_) {
+        turned_ = make_frame();
+    }
+    // The chain gets a new reference, so the frame stays whole when the filters fail.
+    FramePtr reference(av_frame_clone(frame.get()));
+    if (!turned_ || !reference) {
+        error_text_ = "Out of memory while turning a picture";
+        return frame;
+    }
+    int ret = chain_.push(reference.get());
+    if (ret >= 0) {
+        ret = chain_.pull(turned_.get());
+    }
+    if (ret < 0) {
+        error_text_ = describe_av_error("Cannot turn the picture upright", ret);
+        chain_ = FilterChain();  // built afresh for the next frame
+        return frame;
+    }
+    FramePtr upright = std::move(turned_);
+    turned_ = make_frame();
+    return upright;
 }
 
 }  // namespace velmora::media

@@ -1,11 +1,14 @@
-// Turning decoded video frames into RGB pictures: letterboxed at the display size for the
-// screen, and at the video's own size for snapshots.
+// Turning decoded video frames into RGB pictures: turned upright, letterboxed at the display
+// size for the screen, and at the video's own shown size for snapshots.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "media/av_holders.h"
+#include "media/filter_graph.h"
+#include "media/picture_orientation.h"
 #include "media/player_types.h"
 
 namespace velmora::media {
@@ -39,7 +42,26 @@ class DisplayScaler {
     FitRect last_fit_;
 };
 
-// The frame as RGB24 at its own width and height; 0 x 0 when it cannot be converted.
+// The frame as RGB24 at its shown size: its height, and its width stretched or narrowed by its
+// sample aspect. 0 x 0 when it cannot be converted.
 RgbPicture frame_to_rgb(const AVFrame& frame);
+
+// Turns decoded frames upright with a stream's turn filters; the filter chain is rebuilt when
+// the frames' size or format changes.
+class FrameTurner {
+  public:
+    FrameTurner(PictureTurn turn, AVRational time_base);
+    // The upright frame; the frame as it came when the filters cannot take it (error_text()
+    // then says why).
+    FramePtr turn(FramePtr frame);
+    const std::string& error_text() const { return error_text_; }
+
+  private:
+    PictureTurn turn_;
+    VideoInputFormat input_;
+    FilterChain chain_;
+    FramePtr turned_;
+    std::string error_text_;
+};
 
 }  // namespace velmora::media

@@ -74,6 +74,12 @@ std::unique_ptr<PlayerSession> PlayerSession::open(const std::string& path,
         if (rate.num > 0 && rate.den > 0) {
             session->frame_duration_us_ = av_rescale(1000000, rate.den, rate.num);
         }
+        // Shown as the ffmpeg command line converts it: upright, at its display aspect.
+        session->video_turn_ = turn_for_stream(*stream);
+        session->shown_size_ =
+            shown_size(stream->codecpar->width, stream->codecpar->height,
+                       picture_sample_aspect(format, stream, nullptr), session->video_turn_);
+        session->turner_ = std::make_unique<FrameTurner>(session->video_turn_, stream->time_base);
     }
     session->info_text_ = describe_opened_file(*format, path);
     return session;
@@ -115,11 +121,11 @@ PlayerSession::~PlayerSession() {
 }
 
 int PlayerSession::frame_width() const {
-    return has_video() ? format_->streams[video_index_]->codecpar->width : -1;
+    return has_video() ? shown_size_.width : -1;
 }
 
 int PlayerSession::frame_height() const {
-    return has_video() ? format_->streams[video_index_]->codecpar->height : -1;
+    return has_video() ? shown_size_.height : -1;
 }
 
 void PlayerSession::start(SessionOutput output) {
@@ -376,11 +382,16 @@ void PlayerSession::decode_loop(bool video) {
 }
 
 void PlayerSession::on_video_frame(FramePtr frame, int serial) {
-    int64_t pts_us = frame_pts_us(*frame, format_->streams[video_index_]->time_base);
+    AVStream* stream = format_->streams[video_index_];
+    int64_t pts_us = frame_pts_us(*frame, stream->time_base);
     if (pts_us == AV_NOPTS_VALUE) {
         pts_us = next_video_pts_us_ != AV_NOPTS_VALUE ? next_video_pts_us_ : seek_target_us_.load();
     }
     next_video_pts_us_ = pts_us + frame_duration_us_;
+    // The container's aspect over the coded one; then upright (a picture the filters cannot
+    // take is shown as decoded).
+    frame->sample_aspect_ratio = picture_sample_aspect(format_.get(), stream, frame.get());
+    frame = turner_->turn(std::move(frame));
     video_frames_.push({std::move(frame), serial, pts_us});
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "media/av_holders.h"
+#include "media/picture_orientation.h"
 #include "media/player_audio.h"
 #include "media/player_clock.h"
 #include "media/player_holders.h"
@@ -50,6 +51,7 @@ class PlayerSession {
     int64_t duration_us() const { return duration_us_; }
     bool has_video() const { return video_index_ >= 0; }
     bool has_audio() const { return audio_index_ >= 0; }
+    // The picture's size as shown: upright, at its display aspect (-1 without video).
     int frame_width() const;
     int frame_height() const;
     const std::string& info_text() const { return info_text_; }
@@ -74,7 +76,7 @@ class PlayerSession {
     // Shows the last picture again.
     void redraw();
 
-    // The picture shown now at the video's own size; 0 x 0 when none.
+    // The picture shown now, upright at its display aspect; 0 x 0 when none.
     RgbPicture current_frame() const;
     PlaybackFigures figures() const;
 
@@ -118,6 +120,8 @@ class PlayerSession {
     // The file.
     InputContextPtr format_;
     int video_index_ = -1;
+    PictureTurn video_turn_;  // what turns the video's pictures upright
+    ShownSize shown_size_;    // the upright picture's size at its display aspect
     int audio_index_ = -1;
     CodecContextPtr video_codec_;
     CodecContextPtr audio_codec_;
@@ -166,6 +170,7 @@ class PlayerSession {
     DisplayScaler scaler_;
 
     // Decoder-thread and audio-thread state.
+    std::unique_ptr<FrameTurner> turner_;
     SwrContextPtr resampler_;
     int resampler_rate_ = 0;
     int resampler_format_ = -1;

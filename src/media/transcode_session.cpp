@@ -31,6 +31,14 @@ std::string q_text(AVRational q) {
     return std::to_string(q.num) + "/" + std::to_string(q.den);
 }
 
+// Two filter chains one after the other; either may be empty.
+std::string join_filters(const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty()) {
+        return first + second;
+    }
+    return first + "," + second;
+}
+
 bool same_video_input(const VideoInputFormat& format, const AVFrame* frame) {
     return format.width == frame->width && format.height == frame->height &&
            format.pixel_format == frame->format;
@@ -188,6 +196,7 @@ bool TranscodeSession::open_decoder(Lane& lane) {
     lane.decoder->thread_count = 0;
     if (lane.type == AVMEDIA_TYPE_VIDEO) {
         lane.decoder->framerate = av_guess_frame_rate(input_.get(), lane.input_stream, nullptr);
+        lane.turn = turn_for_stream(*lane.input_stream);
     }
     ret = avcodec_open2(lane.decoder.get(), codec, nullptr);
     if (ret < 0) {
@@ -202,8 +211,10 @@ bool TranscodeSession::prepare_output() {
     SourceInfo source;
     if (video_.decoder) {
         source.has_video = true;
-        source.width = video_.decoder->width;
-        source.height = video_.decoder->height;
+        // Planned at the upright size: a quarter turn makes a tall picture of a wide one.
+        const bool swaps = video_.turn.swaps_size;
+        source.width = swaps ? video_.decoder->height : video_.decoder->width;
+        source.height = swaps ? video_.decoder->width : video_.decoder->height;
         source.pixel_format = video_.decoder->pix_fmt;
         source.frame_rate = av_guess_frame_rate(input_.get(), video_.input_stream, nullptr);
     }
@@ -259,10 +270,9 @@ bool TranscodeSession::open_video_chain(Lane& lane, const AVFrame* like) {
         in.pixel_format = AV_PIX_FMT_YUV420P;
     }
     in.time_base = lane.input_stream->time_base;
-    in.sample_aspect = like ? like->sample_aspect_ratio : lane.decoder->sample_aspect_ratio;
-    if (in.sample_aspect.num <= 0) {
-        in.sample_aspect = lane.input_stream->sample_aspect_ratio;
-    }
+    // Decoded frames carry the chosen aspect already (see decode()).
+    in.sample_aspect = like ? like->sample_aspect_ratio
+                            : picture_sample_aspect(input_.get(), lane.input_stream, nullptr);
     in.frame_rate = lane.decoder->framerate;
     std::string error;
     if (!lane.chain.open_video(in, lane.chain_description, error)) {
@@ -278,8 +288,8 @@ bool TranscodeSession::setup_video(Lane& lane) {
     int width = video.width;
     int height = video.height;
     if (width <= 0) {
-        // The size the user's filters produce, adapted to the encoder.
-        lane.chain_description = video.user_filters;
+        // The size the user's filters make of the upright picture, adapted to the encoder.
+        lane.chain_description = join_filters(lane.turn.filters, video.user_filters);
         if (!open_video_chain(lane, nullptr)) {
             return false;
         }
@@ -296,7 +306,16 @@ bool TranscodeSession::setup_video(Lane& lane) {
         }
     }
     const AVRational rate = video.frame_rate.num > 0 ? video.frame_rate : AVRational{25, 1};
-    std::string description = video.user_filters.empty() ? "" : video.user_filters + ",";
+    if (!lane.turn.upright()) {
+        log(static_cast<int>(LogLevel::info),
+            "The video's display matrix turns its pictures upright with " + lane.turn.filters);
+    }
+    // Upright first, as the ffmpeg command line turns pictures before the user's filters; a
+    // chosen size applies to the upright picture, and scale keeps the display aspect.
+    std::string description = join_filters(lane.turn.filters, video.user_filters);
+    if (!description.empty()) {
+        description += ",";
+    }
     description +=
         "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
     if (video.display_aspect.num > 0) {
@@ -680,6 +699,11 @@ bool TranscodeSession::decode(Lane& lane, const AVPacket* packet) {
                 continue;
             }
         }
+        if (lane.type == AVMEDIA_TYPE_VIDEO) {
+            // The container's aspect over the coded one, as the ffmpeg command line does.
+            frame->sample_aspect_ratio =
+                picture_sample_aspect(input_.get(), lane.input_stream, frame);
+        }
         const bool ok = filter(lane, frame);
         lane.end_pts = frame_end;
         av_frame_unref(frame);
@@ -880,7 +904,9 @@ void TranscodeSession::send_preview(const AVFrame* frame) {
         return;
     }
     const int stride = width * 3;
-    preview_pixels_.resize(static_cast<size_t>(stride) * height);
+    // The scaler may write a few bytes past the last line when the width is not a multiple
+    // of 16 pixels.
+    preview_pixels_.resize(static_cast<size_t>(stride) * height + 64);
     uint8_t* planes[4] = {preview_pixels_.data(), nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
     sws_scale(preview_scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes,

@@ -10,6 +10,7 @@
 #include "media/filter_graph.h"
 #include "media/output_file.h"
 #include "media/output_plan.h"
+#include "media/picture_orientation.h"
 #include "media/transcode.h"
 
 namespace velmora::media {
@@ -36,6 +37,7 @@ class TranscodeSession {
         FilterChain chain;
         std::string chain_description;
         VideoInputFormat video_in;
+        PictureTurn turn;  // what turns the decoded pictures upright (video only)
         AudioInputFormat audio_in;
         CodecContextPtr encoder;  // null for the own AMR-NB encoder
         std::unique_ptr<AmrNbEncoder> amrnb;

@@ -1,6 +1,11 @@
 #include "support/media_fixtures.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace velmora::testing {
 
@@ -22,6 +27,63 @@ bool make_av_clip(const std::filesystem::path& output, double seconds, int width
 
 bool make_audio_clip(const std::filesystem::path& output, double seconds) {
     return run_ffmpeg("-f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds), output);
+}
+
+bool make_corner_clip(const std::filesystem::path& output, int width, int height, int rotate,
+                      double seconds) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string args = "-f lavfi -i color=c=blue:size=" + size +
+                             ":rate=25:duration=" + std::to_string(seconds) +
+                             " -vf drawbox=x=0:y=0:w=iw/4:h=ih/4:color=red:t=fill"
+                             " -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
+    if (rotate == 0) {
+        return run_ffmpeg(args, output);
+    }
+    // The tag is written only when the stream is copied.
+    std::filesystem::path plain = output;
+    plain += ".plain.mp4";
+    const bool made = run_ffmpeg(args, plain) &&
+                      run_ffmpeg("-i '" + plain.string() +
+                                     "' -c copy -metadata:s:v rotate=" + std::to_string(rotate),
+                                 output);
+    std::error_code ignored;
+    std::filesystem::remove(plain, ignored);
+    return made;
+}
+
+bool set_mp4_track_matrix(const std::filesystem::path& file, int a, int b, int c, int d) {
+    std::vector<char> bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string tag = "tkhd";
+    const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+    if (at == bytes.end()) {
+        return false;
+    }
+    // After the type: version and flags, the times, track id and duration (64-bit times in
+    // version 1), reserved, layer, group, volume, reserved, then the matrix.
+    const size_t version_at = static_cast<size_t>(at - bytes.begin()) + 4;
+    const bool long_times = bytes[version_at] == 1;
+    const size_t matrix_at = version_at + 4 + (long_times ? 32 : 20) + 8 + 8;
+    if (matrix_at + 36 > bytes.size()) {
+        return false;
+    }
+    // a b u / c d v / x y w, big-endian; a b c d in 16.16 fixed point.
+    auto put = [&](size_t index, int value) {
+        const uint32_t fixed = static_cast<uint32_t>(value * 65536);
+        for (int i = 0; i < 4; ++i) {
+            bytes[matrix_at + index * 4 + i] = static_cast<char>(fixed >> (24 - 8 * i));
+        }
+    };
+    put(0, a);
+    put(1, b);
+    put(3, c);
+    put(4, d);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 }  // namespace velmora::testing

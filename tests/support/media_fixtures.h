@@ -16,4 +16,13 @@ bool make_av_clip(const std::filesystem::path& output, double seconds = 1.0, int
 // A sine tone without video.
 bool make_audio_clip(const std::filesystem::path& output, double seconds = 1.0);
 
+// A silent H.264 MP4 clip of blue pictures with a red top-left corner (a quarter of the width
+// and of the height), tagged with ffmpeg's rotate metadata of rotate degrees (0: untagged).
+bool make_corner_clip(const std::filesystem::path& output, int width, int height, int rotate = 0,
+                      double seconds = 0.4);
+
+// Rewrites the track header matrix of an MP4 with one track to a b / c d (whole numbers, no
+// translation): the mirrored turns that ffmpeg's rotate metadata cannot tag.
+bool set_mp4_track_matrix(const std::filesystem::path& file, int a, int b, int c, int d);
+
 }  // namespace velmora::testing
