@@ -5,6 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "media/av_error.h"
+#include "media/av_holders.h"
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
@@ -43,6 +46,22 @@ bool is_mpeg_ps(const AVOutputFormat* format) {
 
 bool format_is(const AVOutputFormat* format, const char* name) {
     return std::strcmp(format->name, name) == 0;
+}
+
+// The standard sampling rates, tried in turn for an encoder that lists none.
+constexpr int kStandardRates[] = {8000,  11025, 12000, 16000, 22050, 24000,
+                                  32000, 44100, 48000, 64000, 88200, 96000};
+
+// Bitrates tried in turn when an encoder refuses the asked one: multiples of this step up to
+// the highest below, nearest to the asked one first.
+constexpr int64_t kBitrateStep = 8000;
+constexpr int64_t kHighestTriedBitrate = 1536000;
+
+std::string kbit_text(int64_t bitrate) {
+    if (bitrate % 1000 == 0) {
+        return std::to_string(bitrate / 1000) + " kbit/s";
+    }
+    return std::to_string(bitrate) + " bit/s";
 }
 
 // Looks a name up as an encoder, or as a codec whose default encoder exists.
@@ -253,11 +272,6 @@ AVChannelLayout choose_channel_layout(const ResolvedEncoder& encoder, int wanted
     if (encoder.own_amrnb || encoder.id == AV_CODEC_ID_AMR_NB) {
         channels = 1;
     }
-    // Encoders without a layout list whose channel limit we know.
-    if (in_list(encoder.id,
-                {AV_CODEC_ID_WMAV1, AV_CODEC_ID_WMAV2, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3})) {
-        channels = std::min(channels, 2);
-    }
     if (encoder.codec && encoder.codec->ch_layouts) {
         const AVChannelLayout* best = nullptr;
         for (const AVChannelLayout* l = encoder.codec->ch_layouts; l->nb_channels; ++l) {
@@ -273,6 +287,191 @@ AVChannelLayout choose_channel_layout(const ResolvedEncoder& encoder, int wanted
     }
     av_channel_layout_default(&layout, channels);
     return layout;
+}
+
+int try_audio_encoder(const AVCodec* codec, const AVOutputFormat* format, int sample_rate,
+                      int channels, int64_t bitrate, int64_t& settled_bitrate) {
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context) {
+        return AVERROR(ENOMEM);
+    }
+    // Raise every message of this context above any log level: a refusal is an answer here,
+    // not an error of the conversion.
+    context->log_level_offset = AV_LOG_TRACE * 2;
+    context->sample_rate = sample_rate;
+    context->time_base = AVRational{1, sample_rate};
+    context->sample_fmt = choose_sample_format(codec, AV_SAMPLE_FMT_NONE);
+    ResolvedEncoder encoder;
+    encoder.codec = codec;
+    encoder.id = codec->id;
+    AVChannelLayout layout = choose_channel_layout(encoder, channels);
+    if (layout.nb_channels != channels) {
+        // Only the encoder's own layouts are tried; any other count is not taken.
+        av_channel_layout_uninit(&layout);
+        av_channel_layout_default(&layout, channels);
+    }
+    int ret = av_channel_layout_copy(&context->ch_layout, &layout);
+    av_channel_layout_uninit(&layout);
+    if (ret < 0) {
+        return ret;
+    }
+    if (bitrate > 0) {
+        context->bit_rate = bitrate;
+    }
+    if (format && (format->flags & AVFMT_GLOBALHEADER)) {
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    ret = avcodec_open2(context.get(), codec, nullptr);
+    if (ret >= 0) {
+        settled_bitrate = context->bit_rate;
+    }
+    return ret < 0 ? ret : 0;
+}
+
+bool container_takes_rate(const AVOutputFormat* format, AVCodecID id, int sample_rate,
+                          int channels) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, format, nullptr, nullptr) < 0 || !raw) {
+        return true;
+    }
+    OutputContextPtr context(raw);
+    AVStream* stream = avformat_new_stream(context.get(), nullptr);
+    if (!stream) {
+        return true;
+    }
+    stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    stream->codecpar->codec_id = id;
+    stream->codecpar->sample_rate = sample_rate;
+    av_channel_layout_default(&stream->codecpar->ch_layout, channels);
+    stream->time_base = AVRational{1, sample_rate};
+    if (avio_open_dyn_buf(&context->pb) < 0) {
+        return true;
+    }
+    const int ret = avformat_write_header(context.get(), nullptr);
+    uint8_t* written = nullptr;
+    avio_close_dyn_buf(context->pb, &written);
+    av_free(written);
+    context->pb = nullptr;
+    return ret != AVERROR(EINVAL);
+}
+
+int fit_container_rate(const ResolvedEncoder& encoder, const AVOutputFormat* format, int wanted,
+                       int channels) {
+    if (wanted <= 0 || channels <= 0 ||
+        container_takes_rate(format, encoder.id, wanted, channels)) {
+        return wanted;
+    }
+    std::vector<int> candidates;
+    if (encoder.codec && encoder.codec->supported_samplerates) {
+        for (const int* r = encoder.codec->supported_samplerates; *r; ++r) {
+            candidates.push_back(*r);
+        }
+    } else {
+        candidates.assign(std::begin(kStandardRates), std::end(kStandardRates));
+    }
+    std::erase(candidates, wanted);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](int a, int b) { return std::abs(a - wanted) < std::abs(b - wanted); });
+    for (int rate : candidates) {
+        if (container_takes_rate(format, encoder.id, rate, channels)) {
+            return rate;
+        }
+    }
+    return wanted;
+}
+
+int fit_sample_rate(const ResolvedEncoder& encoder, const AVOutputFormat* format, int wanted,
+                    int channels) {
+    const AVCodec* codec = encoder.codec;
+    if (!codec || codec->supported_samplerates || wanted <= 0 || channels <= 0) {
+        return wanted;
+    }
+    std::vector<int> candidates = {wanted};
+    for (int rate : kStandardRates) {
+        if (rate != wanted) {
+            candidates.push_back(rate);
+        }
+    }
+    std::stable_sort(candidates.begin() + 1, candidates.end(),
+                     [&](int a, int b) { return std::abs(a - wanted) < std::abs(b - wanted); });
+    for (int rate : candidates) {
+        int64_t settled = 0;
+        if (try_audio_encoder(codec, format, rate, channels, 0, settled) == 0) {
+            return rate;
+        }
+    }
+    return wanted;
+}
+
+int fit_channel_count(const ResolvedEncoder& encoder, const AVOutputFormat* format, int sample_rate,
+                      int wanted) {
+    const AVCodec* codec = encoder.codec;
+    if (!codec || codec->ch_layouts || wanted <= 0 || sample_rate <= 0) {
+        return wanted;
+    }
+    // Fewer channels first: mixing down loses less than inventing channels.
+    std::vector<int> candidates;
+    for (int channels = wanted; channels >= 1; --channels) {
+        candidates.push_back(channels);
+    }
+    for (int channels = wanted + 1; channels <= 8; ++channels) {
+        candidates.push_back(channels);
+    }
+    for (int channels : candidates) {
+        int64_t settled = 0;
+        if (try_audio_encoder(codec, format, sample_rate, channels, 0, settled) == 0) {
+            return channels;
+        }
+    }
+    return wanted;
+}
+
+bool fit_audio_bitrate(const ResolvedEncoder& encoder, const AVOutputFormat* format,
+                       int sample_rate, int channels, int64_t& bitrate,
+                       std::vector<std::string>& notes, std::string& error_text) {
+    const AVCodec* codec = encoder.codec;
+    if (!codec || bitrate <= 0 || sample_rate <= 0 || channels <= 0) {
+        return true;
+    }
+    // A lossless encoder's bitrate follows from the signal; it takes no asked one.
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
+    if (descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS)) {
+        return true;
+    }
+    const int64_t wanted = bitrate;
+    std::vector<int64_t> candidates = {wanted};
+    for (int64_t b = kBitrateStep; b <= kHighestTriedBitrate; b += kBitrateStep) {
+        if (b != wanted) {
+            candidates.push_back(b);
+        }
+    }
+    std::stable_sort(candidates.begin() + 1, candidates.end(), [&](int64_t a, int64_t b) {
+        const int64_t da = std::abs(a - wanted);
+        const int64_t db = std::abs(b - wanted);
+        return da != db ? da < db : a > b;
+    });
+    int last_error = 0;
+    for (int64_t candidate : candidates) {
+        int64_t settled = 0;
+        last_error = try_audio_encoder(codec, format, sample_rate, channels, candidate, settled);
+        if (last_error == 0) {
+            const int64_t used = settled > 0 ? settled : candidate;
+            if (used != wanted) {
+                notes.push_back("The encoder \"" + encoder.name + "\" cannot take " +
+                                kbit_text(wanted) + " at " + std::to_string(sample_rate) +
+                                " Hz with " + std::to_string(channels) + " channel" +
+                                (channels == 1 ? "" : "s") + "; using " + kbit_text(used));
+            }
+            bitrate = used;
+            return true;
+        }
+    }
+    error_text =
+        describe_av_error("Cannot open the audio encoder \"" + encoder.name + "\" at " +
+                              std::to_string(sample_rate) + " Hz with " + std::to_string(channels) +
+                              " channels at " + kbit_text(wanted) + " or any bitrate near it",
+                          last_error);
+    return false;
 }
 
 bool fit_frame_size(AVCodecID id, AVPixelFormat pixel_format, SizeOrigin origin, int& width,
@@ -297,16 +496,10 @@ bool fit_frame_size(AVCodecID id, AVPixelFormat pixel_format, SizeOrigin origin,
                 best = i;
             }
         }
-        if (origin == SizeOrigin::user_chosen) {
-            error_text =
-                "The H.263 encoder takes only the frame sizes 128x96, 176x144, 352x288, "
-                "704x576 and 1408x1152; " +
-                asked + " cannot be encoded";
-            return false;
-        }
         width = kSizes[best][0];
         height = kSizes[best][1];
-        notes.push_back("H.263 takes only fixed frame sizes; scaling " + asked + " to " +
+        notes.push_back(std::string("H.263 takes only fixed frame sizes; scaling ") +
+                        (origin == SizeOrigin::user_chosen ? "the chosen " : "") + asked + " to " +
                         std::to_string(width) + "x" + std::to_string(height));
         return true;
     }

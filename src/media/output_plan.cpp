@@ -1,5 +1,6 @@
 #include "media/output_plan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -50,6 +51,22 @@ const AVOutputFormat* choose_format(const TOutputOptions& output,
 // Containers that hold video only as a cover picture, or not at all.
 bool takes_no_video(const AVOutputFormat* format) {
     return format->video_codec == AV_CODEC_ID_NONE || format->video_codec == AV_CODEC_ID_PNG;
+}
+
+bool format_named(const AVOutputFormat* format, const char* name) {
+    return std::string(format->name) == name;
+}
+
+// FFmpeg's RealMedia muxer writes no packet above 64 KiB, and a large frame of rv10/rv20 easily
+// exceeds that. A video buffer of a little less keeps every frame within it; a peak rate of one
+// full buffer per frame leaves the average bitrate free.
+void limit_frame_bytes_for_realmedia(VideoPlan& video, std::vector<std::string>& notes) {
+    constexpr int kFrameBits = 60000 * 8;
+    const AVRational rate = video.frame_rate.num > 0 ? video.frame_rate : AVRational{25, 1};
+    video.buffer_size = kFrameBits;
+    video.max_rate = std::max<int64_t>(video.bitrate, av_rescale(kFrameBits, rate.num, rate.den));
+    notes.push_back("RealMedia holds video frames of at most 64 KiB; limiting each frame of \"" +
+                    video.encoder.name + "\" to " + std::to_string(kFrameBits / 8000) + " kB");
 }
 
 bool plan_video(const TOutputOptions& output, const EngineEnvironment& env,
@@ -127,6 +144,8 @@ bool plan_video(const TOutputOptions& output, const EngineEnvironment& env,
         height = source->height;
         origin = SizeOrigin::source;
     }
+    const int chosen_width = width;
+    const int chosen_height = height;
     if (width > 0 && !fit_frame_size(video.encoder.id, pixel_format, origin, width, height,
                                      plan.notes, error_text)) {
         return false;
@@ -142,6 +161,15 @@ bool plan_video(const TOutputOptions& output, const EngineEnvironment& env,
             return false;
         }
         video.display_aspect = aspect;
+    } else if (origin == SizeOrigin::user_chosen && chosen_width > 0 &&
+               (width != chosen_width || height != chosen_height)) {
+        // The picture is stored at another size, but shown in the shape the user chose.
+        av_reduce(&video.display_aspect.num, &video.display_aspect.den, chosen_width, chosen_height,
+                  1 << 16);
+        plan.notes.push_back("Showing the " + std::to_string(width) + "x" + std::to_string(height) +
+                             " picture in the chosen shape " + std::to_string(chosen_width) + "x" +
+                             std::to_string(chosen_height) + " (display aspect " +
+                             rate_text(video.display_aspect) + ")");
     }
 
     video.bitrate =
@@ -152,6 +180,8 @@ bool plan_video(const TOutputOptions& output, const EngineEnvironment& env,
         video.min_rate = target->min_rate;
         video.buffer_size = target->buffer_size;
         video.scan_offset = target->scan_offset;
+    } else if (format_named(plan.format, "rm")) {
+        limit_frame_bytes_for_realmedia(video, plan.notes);
     }
     video.user_filters = output.VideoFilters;
 
@@ -181,6 +211,59 @@ bool plan_video(const TOutputOptions& output, const EngineEnvironment& env,
     return true;
 }
 
+// A disc target fixes its settings; each choice of the user it overrules is noted.
+void note_target_overrides(const TOutputOptions& output, const TargetSettings& target,
+                           const OutputPlan& plan, std::vector<std::string>& notes) {
+    const std::string overrules =
+        "The \"" + target.format_name + "\" target cannot take the chosen ";
+    const auto differs = [](int64_t chosen, int64_t fixed) {
+        return chosen > 0 && fixed > 0 && chosen != fixed;
+    };
+    if (plan.video.enabled) {
+        if (!output.VideoCodec.empty() && output.VideoCodec != target.video_codec) {
+            notes.push_back(overrules + "video encoder \"" + output.VideoCodec + "\"; using \"" +
+                            target.video_codec + "\"");
+        }
+        int width = 0;
+        int height = 0;
+        if (parse_frame_size(output.FrameSize, width, height) &&
+            (width != target.width || height != target.height)) {
+            notes.push_back(overrules + "frame size " + std::to_string(width) + "x" +
+                            std::to_string(height) + "; using " + std::to_string(target.width) +
+                            "x" + std::to_string(target.height));
+        }
+        AVRational rate{0, 1};
+        if (!output.FrameRate.empty() &&
+            av_parse_video_rate(&rate, output.FrameRate.c_str()) >= 0 && rate.num > 0 &&
+            av_cmp_q(rate, target.frame_rate) != 0) {
+            notes.push_back(overrules + "frame rate " + output.FrameRate + "; using " +
+                            rate_text(target.frame_rate) + " frames per second");
+        }
+        if (differs(output.VideoBitrate, target.video_bitrate)) {
+            notes.push_back(overrules + "video bitrate " + std::to_string(output.VideoBitrate) +
+                            " bit/s; using " + std::to_string(target.video_bitrate) + " bit/s");
+        }
+    }
+    if (plan.audio.enabled) {
+        if (!output.AudioCodec.empty() && output.AudioCodec != target.audio_codec) {
+            notes.push_back(overrules + "audio encoder \"" + output.AudioCodec + "\"; using \"" +
+                            target.audio_codec + "\"");
+        }
+        if (differs(output.AudioSampleRate, target.audio_sample_rate)) {
+            notes.push_back(overrules + "sample rate " + std::to_string(output.AudioSampleRate) +
+                            " Hz; using " + std::to_string(target.audio_sample_rate) + " Hz");
+        }
+        if (differs(output.AudioChannels, target.audio_channels)) {
+            notes.push_back(overrules + std::to_string(output.AudioChannels) + " channels; using " +
+                            std::to_string(target.audio_channels));
+        }
+        if (differs(output.AudioBitrate, target.audio_bitrate)) {
+            notes.push_back(overrules + "audio bitrate " + std::to_string(output.AudioBitrate) +
+                            " bit/s; using " + std::to_string(target.audio_bitrate) + " bit/s");
+        }
+    }
+}
+
 bool plan_audio(const TOutputOptions& output, const SourceInfo* source,
                 const std::optional<TargetSettings>& target, OutputPlan& plan,
                 std::string& error_text) {
@@ -204,33 +287,56 @@ bool plan_audio(const TOutputOptions& output, const SourceInfo* source,
     if (rate <= 0 && source) {
         rate = source->sample_rate;
     }
-    if (rate > 0) {
-        const int chosen = choose_sample_rate(audio.encoder, plan.format, rate);
-        if (chosen != rate) {
-            plan.notes.push_back("The encoder \"" + audio.encoder.name + "\" cannot take " +
-                                 std::to_string(rate) + " Hz; using " + std::to_string(chosen) +
-                                 " Hz");
-        }
-        audio.sample_rate = chosen;
-    }
     int channels =
         target && target->audio_channels > 0 ? target->audio_channels : output.AudioChannels;
     if (channels <= 0 && source) {
         channels = source->channels;
     }
+    // The encoder's lists first; what it does not list, it is asked about by opening it, which
+    // needs both the rate and the channels (at attach time they may not be known yet).
+    int chosen_rate = rate > 0 ? choose_sample_rate(audio.encoder, plan.format, rate) : 0;
+    int chosen_channels = 0;
     if (channels > 0) {
         AVChannelLayout layout = choose_channel_layout(audio.encoder, channels);
-        if (layout.nb_channels != channels) {
-            plan.notes.push_back("The encoder \"" + audio.encoder.name + "\" cannot take " +
-                                 std::to_string(channels) + " channels; using " +
-                                 std::to_string(layout.nb_channels));
-        }
-        audio.channels = layout.nb_channels;
+        chosen_channels = layout.nb_channels;
         av_channel_layout_uninit(&layout);
     }
+    const bool can_ask = chosen_rate > 0 && chosen_channels > 0;
+    if (can_ask) {
+        chosen_rate = fit_sample_rate(audio.encoder, plan.format, chosen_rate, chosen_channels);
+        chosen_channels =
+            fit_channel_count(audio.encoder, plan.format, chosen_rate, chosen_channels);
+    }
+    if (rate > 0 && chosen_rate != rate) {
+        plan.notes.push_back("The encoder \"" + audio.encoder.name + "\" cannot take " +
+                             std::to_string(rate) + " Hz; using " + std::to_string(chosen_rate) +
+                             " Hz");
+    }
+    if (channels > 0 && chosen_channels != channels) {
+        plan.notes.push_back("The encoder \"" + audio.encoder.name + "\" cannot take " +
+                             std::to_string(channels) + " channels; using " +
+                             std::to_string(chosen_channels));
+    }
+    if (can_ask) {
+        const int container_rate =
+            fit_container_rate(audio.encoder, plan.format, chosen_rate, chosen_channels);
+        if (container_rate != chosen_rate) {
+            plan.notes.push_back("The container \"" + std::string(plan.format->name) +
+                                 "\" cannot take \"" + audio.encoder.name + "\" at " +
+                                 std::to_string(chosen_rate) + " Hz; using " +
+                                 std::to_string(container_rate) + " Hz");
+            chosen_rate = container_rate;
+        }
+    }
+    audio.sample_rate = chosen_rate;
+    audio.channels = chosen_channels;
     audio.bitrate = target && target->audio_bitrate > 0
                         ? target->audio_bitrate
                         : (output.AudioBitrate > 0 ? output.AudioBitrate : 0);
+    if (can_ask && !fit_audio_bitrate(audio.encoder, plan.format, chosen_rate, chosen_channels,
+                                      audio.bitrate, plan.notes, error_text)) {
+        return false;
+    }
     if (audio.encoder.own_amrnb) {
         const int wanted = audio.bitrate > 0 ? static_cast<int>(audio.bitrate) : 12200;
         const int mode_rate = AmrNbEncoder::mode_bitrate(AmrNbEncoder::mode_for_bitrate(wanted));
@@ -288,6 +394,9 @@ bool plan_output(const TOutputOptions& output, const EngineEnvironment& env,
     if (!plan_video(output, env, source, target, plan, error_text) ||
         !plan_audio(output, source, target, plan, error_text)) {
         return false;
+    }
+    if (target) {
+        note_target_overrides(output, *target, plan, plan.notes);
     }
     if (!plan.video.enabled && !plan.audio.enabled) {
         error_text = source ? "The input has no stream the output \"" +

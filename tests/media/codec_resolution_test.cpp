@@ -16,6 +16,13 @@ const AVOutputFormat* format(const char* name) {
     return av_guess_format(name, nullptr, nullptr);
 }
 
+TOutputOptions output_named(const std::string& name) {
+    TOutputOptions o;
+    o.FileName = "/tmp/velmora-never-written/" + name;
+    o.AudioVolume = 256;
+    return o;
+}
+
 TEST(EncoderResolution, NameAliasThenContainerDefault) {
     struct Case {
         const char* container;
@@ -95,7 +102,11 @@ TEST(EncoderConstraints, FrameSizes) {
     };
     const Case cases[] = {
         {AV_CODEC_ID_H263, SizeOrigin::user_chosen, 176, 144, true, 176, 144},
-        {AV_CODEC_ID_H263, SizeOrigin::user_chosen, 320, 240, false, 0, 0},
+        {AV_CODEC_ID_H263, SizeOrigin::user_chosen, 320, 240, true, 352, 288},
+        {AV_CODEC_ID_H263, SizeOrigin::user_chosen, 220, 176, true, 176, 144},
+        {AV_CODEC_ID_H263, SizeOrigin::user_chosen, 160, 112, true, 128, 96},
+        {AV_CODEC_ID_H263, SizeOrigin::user_chosen, 1280, 720, true, 1408, 1152},
+        {AV_CODEC_ID_H263, SizeOrigin::user_chosen, 0, 144, false, 0, 0},
         {AV_CODEC_ID_H263, SizeOrigin::source, 320, 240, true, 352, 288},
         {AV_CODEC_ID_H263, SizeOrigin::source, 1920, 1080, true, 1408, 1152},
         {AV_CODEC_ID_RV20, SizeOrigin::source, 322, 242, true, 320, 240},
@@ -117,7 +128,7 @@ TEST(EncoderConstraints, FrameSizes) {
             EXPECT_EQ(height, c.fitted_height);
             EXPECT_EQ(notes.empty(), width == c.width && height == c.height);
         } else {
-            EXPECT_NE(error.find("176x144"), std::string::npos) << error;
+            EXPECT_NE(error.find("0x144"), std::string::npos) << error;
         }
     }
 }
@@ -146,6 +157,168 @@ TEST(EncoderConstraints, SampleRatesChannelsAndFormats) {
               AV_SAMPLE_FMT_FLTP);
     EXPECT_EQ(choose_pixel_format(avcodec_find_encoder_by_name("mpeg4"), AV_PIX_FMT_RGB24),
               AV_PIX_FMT_YUV420P);
+}
+
+// Asks the encoders themselves: the MPEG-1 and MPEG-2 tables of mp2, the minimum of wmav2,
+// ac3's own rounding, libvorbis's range per rate and channels.
+TEST(EncoderConstraints, AudioBitratesTheEncoderOpensWith) {
+    struct Case {
+        const char* container;
+        const char* encoder;
+        int sample_rate;
+        int channels;
+        int64_t asked;
+        int64_t accepted;
+    };
+    const Case cases[] = {
+        {"vob", "mp2", 44100, 2, 144000, 160000},
+        {"vob", "mp2", 48000, 2, 40000, 48000},
+        {"vob", "mp2", 32000, 2, 16000, 32000},
+        {"vob", "mp2", 44100, 2, 24000, 32000},
+        {"vob", "mp2", 44100, 2, 224000, 224000},
+        {"vob", "mp2", 22050, 2, 144000, 144000},
+        {"vob", "mp2", 22050, 2, 224000, 160000},
+        {"vob", "mp2", 16000, 1, 16000, 16000},
+        {"asf", "wmav2", 44100, 2, 16000, 24000},
+        {"asf", "wmav2", 44100, 2, 64000, 64000},
+        {"asf", "wmav1", 22050, 1, 8000, 24000},
+        {"ac3", "ac3", 48000, 2, 144000, 128000},
+        {"ac3", "ac3", 44100, 2, 16000, 32000},
+        {"ac3", "ac3", 48000, 2, 448000, 448000},
+        {"ogg", "libvorbis", 44100, 2, 16000, 48000},
+        {"ogg", "libvorbis", 11025, 2, 320000, 96000},
+        {"wav", "pcm_s16le", 44100, 2, 128000, 128000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoder) + " " + std::to_string(c.sample_rate) + " Hz " +
+                     std::to_string(c.channels) + " ch " + std::to_string(c.asked));
+        std::vector<std::string> notes;
+        std::string error;
+        const ResolvedEncoder encoder =
+            resolve_encoder(c.encoder, AVMEDIA_TYPE_AUDIO, format(c.container), notes, error);
+        ASSERT_TRUE(encoder.exists()) << error;
+        int64_t bitrate = c.asked;
+        EXPECT_TRUE(fit_audio_bitrate(encoder, format(c.container), c.sample_rate, c.channels,
+                                      bitrate, notes, error))
+            << error;
+        EXPECT_EQ(bitrate, c.accepted);
+        if (c.accepted == c.asked) {
+            EXPECT_TRUE(notes.empty());
+        } else {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_NE(notes[0].find(std::to_string(c.asked / 1000) + " kbit/s"), std::string::npos)
+                << notes[0];
+        }
+    }
+}
+
+TEST(EncoderConstraints, RatesAndChannelsTheEncoderOrContainerTakes) {
+    std::vector<std::string> notes;
+    std::string error;
+    const ResolvedEncoder wma =
+        resolve_encoder("wmav2", AVMEDIA_TYPE_AUDIO, format("asf"), notes, error);
+    // wmav2 lists neither; opening it tells two channels and 48000 Hz at most.
+    EXPECT_EQ(fit_channel_count(wma, format("asf"), 44100, 6), 2);
+    EXPECT_EQ(fit_channel_count(wma, format("asf"), 44100, 1), 1);
+    EXPECT_EQ(fit_sample_rate(wma, format("asf"), 96000, 2), 48000);
+    EXPECT_EQ(fit_sample_rate(wma, format("asf"), 22050, 2), 22050);
+    // The mp4 muxer refuses MP3 at the MPEG-2.5 rates; 3GP files take them.
+    const ResolvedEncoder mp3 =
+        resolve_encoder("libmp3lame", AVMEDIA_TYPE_AUDIO, format("mp4"), notes, error);
+    EXPECT_FALSE(container_takes_rate(format("mp4"), mp3.id, 11025, 2));
+    EXPECT_EQ(fit_container_rate(mp3, format("mp4"), 11025, 2), 16000);
+    EXPECT_EQ(fit_container_rate(mp3, format("mp4"), 8000, 1), 16000);
+    EXPECT_EQ(fit_container_rate(mp3, format("mp4"), 22050, 2), 22050);
+    EXPECT_EQ(fit_container_rate(mp3, format("avi"), 11025, 2), 11025);
+}
+
+TEST(OutputPlanning, AdaptsWhatTheEncoderRefusesAndNotesIt) {
+    const EngineEnvironment env{VELMORA_TEST_LIBAV_DIR};
+    SourceInfo source;
+    source.has_video = true;
+    source.width = 320;
+    source.height = 240;
+    source.frame_rate = {25, 1};
+    source.pixel_format = AV_PIX_FMT_YUV420P;
+    source.has_audio = true;
+    source.sample_rate = 44100;
+    source.channels = 1;
+    struct Case {
+        const char* name;
+        const char* video_codec;
+        const char* audio_codec;
+        const char* frame_size;
+        const char* aspect;
+        int sample_rate;
+        int channels;
+        int bitrate;
+        int width, height;  // planned
+        AVRational display_aspect;
+        int planned_rate;
+        int64_t planned_bitrate;
+    };
+    const Case cases[] = {
+        {"a.vob", "", "", "", "", 44100, 2, 144000, 320, 240, {0, 1}, 44100, 160000},
+        {"a.wmv", "wmv2", "wmav2", "", "", 44100, 2, 16000, 320, 240, {0, 1}, 44100, 24000},
+        {"a.3gp", "h263", "aac", "320*240", "", 8000, 1, 12000, 352, 288, {4, 3}, 8000, 12000},
+        {"a.3gp", "h263", "aac", "220*176", "", -1, -1, -1, 176, 144, {5, 4}, 44100, 0},
+        {"a.avi", "h263", "libmp3lame", "320*240", "16:9", -1, 2, -1, 352, 288, {16, 9}, 44100, 0},
+        {"a.mp4", "mpeg4", "libmp3lame", "", "", 11025, 2, 64000, 320, 240, {0, 1}, 16000, 64000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.frame_size);
+        TOutputOptions o = output_named(c.name);
+        o.VideoCodec = c.video_codec;
+        o.AudioCodec = c.audio_codec;
+        o.FrameSize = c.frame_size;
+        o.FrameAspectRatio = c.aspect;
+        o.AudioSampleRate = c.sample_rate;
+        o.AudioChannels = c.channels;
+        o.AudioBitrate = c.bitrate;
+        OutputPlan plan;
+        std::string error;
+        ASSERT_TRUE(plan_output(o, env, &source, plan, error)) << error;
+        EXPECT_EQ(plan.video.width, c.width);
+        EXPECT_EQ(plan.video.height, c.height);
+        EXPECT_EQ(av_cmp_q(plan.video.display_aspect, c.display_aspect), 0)
+            << plan.video.display_aspect.num << "/" << plan.video.display_aspect.den;
+        EXPECT_EQ(plan.audio.sample_rate, c.planned_rate);
+        EXPECT_EQ(plan.audio.bitrate, c.planned_bitrate);
+        // Planning at attach time, before the source is known, never fails on these either.
+        EXPECT_TRUE(plan_output(o, env, nullptr, plan, error)) << error;
+    }
+}
+
+TEST(OutputPlanning, DiscTargetsNoteTheChoicesTheyOverrule) {
+    TOutputOptions o = output_named("a.mpg");
+    o.TargetType = TOptionTargetType::ttDVD;
+    o.FrameSize = "320*240";
+    o.AudioSampleRate = 44100;
+    OutputPlan plan;
+    std::string error;
+    ASSERT_TRUE(plan_output(o, EngineEnvironment{VELMORA_TEST_LIBAV_DIR}, nullptr, plan, error))
+        << error;
+    EXPECT_EQ(plan.video.width, 720);
+    EXPECT_EQ(plan.audio.sample_rate, 48000);
+    std::string notes;
+    for (const std::string& note : plan.notes) {
+        notes += note + "\n";
+    }
+    EXPECT_NE(notes.find("320x240; using 720x576"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("44100 Hz; using 48000 Hz"), std::string::npos) << notes;
+}
+
+TEST(OutputPlanning, RealMediaFramesStayWithinAPacket) {
+    TOutputOptions o = output_named("a.rm");
+    o.FrameSize = "1920*1080";
+    o.VideoBitrate = 800000;
+    OutputPlan plan;
+    std::string error;
+    ASSERT_TRUE(plan_output(o, EngineEnvironment{VELMORA_TEST_LIBAV_DIR}, nullptr, plan, error))
+        << error;
+    EXPECT_GT(plan.video.buffer_size, 0);
+    EXPECT_LT(plan.video.buffer_size, 64 * 1024 * 8);
+    EXPECT_GE(plan.video.max_rate, plan.video.bitrate);
 }
 
 TEST(AmrNb, ModeNearestToTheBitrate) {
@@ -239,13 +412,6 @@ TEST(FrameSizeText, WidthSeparatorHeight) {
     }
 }
 
-TOutputOptions output_named(const std::string& name) {
-    TOutputOptions o;
-    o.FileName = "/tmp/velmora-never-written/" + name;
-    o.AudioVolume = 256;
-    return o;
-}
-
 TEST(ValidateOutput, AcceptsWhatCanBeMadeAndNamesWhatCannot) {
     const EngineEnvironment env{VELMORA_TEST_LIBAV_DIR};
     TOutputOptions x264 = output_named("a.mp4");
@@ -268,14 +434,16 @@ TEST(ValidateOutput, AcceptsWhatCanBeMadeAndNamesWhatCannot) {
 
     TOutputOptions h263 = output_named("a.3gp");
     h263.VideoCodec = "h263";
-    h263.FrameSize = "320*240";
-    EXPECT_NE(validate_output(h263, env).find("H.263"), std::string::npos);
+    h263.FrameSize = "320*";
+    EXPECT_NE(validate_output(h263, env).find("frame size"), std::string::npos);
 
     TOutputOptions bad_rate = output_named("a.mp4");
     bad_rate.FrameRate = "fast";
     EXPECT_NE(validate_output(bad_rate, env).find("frame rate"), std::string::npos);
 
     // Substitutions are not failures.
+    h263.FrameSize = "320*240";
+    EXPECT_EQ(validate_output(h263, env), "");
     TOutputOptions vob = output_named("a.vob");
     vob.AudioCodec = "libfaac";
     EXPECT_EQ(validate_output(vob, env), "");

@@ -348,7 +348,7 @@ TEST_F(OutputOptions, OddSourceSizesAndUserFilters) {
     EXPECT_FALSE(std::filesystem::exists(broken.FileName));
 }
 
-TEST_F(OutputOptions, H263SourceSizesAreScaledToALegalSize) {
+TEST_F(OutputOptions, H263SizesAreScaledToALegalSize) {
     TempDir out;
     TOutputOptions o = preset_like(".3gp", "h263", "aac");
     o.FileName = out.file("h263.3gp");
@@ -358,11 +358,16 @@ TEST_F(OutputOptions, H263SourceSizesAreScaledToALegalSize) {
         outcome.facts,
         ExpectedStreams{.video_codec = "h263", .width = 352, .height = 288, .audio_codec = "aac"});
 
+    // A chosen size too: stored at the nearest legal size, shown in the chosen shape.
     o.FileName = out.file("h263_chosen.3gp");
-    o.FrameSize = "320*240";
+    o.FrameSize = "220*176";
     const ConversionOutcome chosen = convert_file(clip(), o);
-    EXPECT_TRUE(chosen.result.failed);
-    EXPECT_NE(chosen.result.error_text.find("H.263"), std::string::npos);
+    ASSERT_TRUE(chosen.result.finished) << chosen.result.error_text;
+    expect_streams(chosen.facts, ExpectedStreams{.video_codec = "h263",
+                                                 .width = 176,
+                                                 .height = 144,
+                                                 .display_aspect = 220.0 / 176,
+                                                 .audio_codec = "aac"});
 }
 
 }  // namespace
