@@ -76,9 +76,9 @@ struct ConvertArguments {
 std::optional<presets::OptionList> list_of_switch(const std::string& argument) {
     using presets::OptionList;
     static const std::pair<const char*, OptionList> kSwitches[] = {
-        {"--resolution", OptionList::Resolution},    {"--video-bitrate", OptionList::VideoBitrate},
-        {"--frame-rate", OptionList::FrameRate},     {"--audio-bitrate", OptionList::AudioBitrate},
-        {"--sample-rate", OptionList::SampleRate},   {"--aspect", OptionList::Aspect},
+        {"--resolution", OptionList::Resolution},  {"--video-bitrate", OptionList::VideoBitrate},
+        {"--frame-rate", OptionList::FrameRate},   {"--audio-bitrate", OptionList::AudioBitrate},
+        {"--sample-rate", OptionList::SampleRate}, {"--aspect", OptionList::Aspect},
     };
     for (const auto& [name, list] : kSwitches) {
         if (argument == name) {
@@ -95,9 +95,11 @@ std::string apply_picks(const ConvertArguments& arguments, convert::PresetChoice
         if (convert::pick_entry(choice, pick.list, pick.entry)) {
             continue;
         }
-        std::string problem = pick.switch_name + " \"" + pick.entry + "\" is not offered by preset " +
+        std::string problem = pick.switch_name + " \"" + pick.entry +
+                              "\" is not offered by preset " +
                               std::to_string(arguments.preset_code) + "; its entries are:";
-        for (std::string_view offered : convert::offered_entries(arguments.preset_code, pick.list)) {
+        for (std::string_view offered :
+             convert::offered_entries(arguments.preset_code, pick.list)) {
             problem += "\n  " + std::string(offered);
         }
         return problem;

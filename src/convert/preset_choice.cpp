@@ -30,8 +30,8 @@ bool pick_entry(PresetChoice& choice, presets::OptionList list, std::string_view
     for (size_t position = 0; position < entries.size(); ++position) {
         if (entries[position] == entry) {
             choice.shown[static_cast<size_t>(list)] = std::string(entry);
-            choice.option_indices = presets::with_option_index(choice.option_indices, list,
-                                                               static_cast<int>(position));
+            choice.option_indices =
+                presets::with_option_index(choice.option_indices, list, static_cast<int>(position));
             return true;
         }
     }

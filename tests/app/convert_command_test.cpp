@@ -113,9 +113,8 @@ void ConvertCommandTest::unusable_arguments_are_refused() {
 
 void ConvertCommandTest::an_entry_the_list_does_not_offer_is_refused_with_the_entries() {
     // Preset 303's resolution list offers 1024*768 and 1920*1080, written with "*".
-    const Finished run = run_velmora(
-        {"--convert", "--preset", "303", "--resolution", "1920x1080", "--out", "/nonexistent/x",
-         "a.mp4"});
+    const Finished run = run_velmora({"--convert", "--preset", "303", "--resolution", "1920x1080",
+                                      "--out", "/nonexistent/x", "a.mp4"});
     QCOMPARE(run.exit_code, 2);
     QVERIFY2(run.err.contains("--resolution \"1920x1080\" is not offered by preset 303") &&
                  run.err.contains("\n  1024*768\n") && run.err.contains("\n  1920*1080\n") &&
@@ -127,7 +126,8 @@ void ConvertCommandTest::an_entry_the_list_does_not_offer_is_refused_with_the_en
 void ConvertCommandTest::help_documents_the_mode() {
     const Finished run = run_velmora({"--help"});
     QCOMPARE(run.exit_code, 0);
-    QVERIFY(run.out.contains("--convert --preset CODE [--out DIR] [--threads N] [LIST TEXT ...] FILE..."));
+    QVERIFY(run.out.contains(
+        "--convert --preset CODE [--out DIR] [--threads N] [LIST TEXT ...] FILE..."));
 }
 
 void ConvertCommandTest::the_notification_sound_lies_beside_the_program() {

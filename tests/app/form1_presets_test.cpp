@@ -264,16 +264,14 @@ void Form1PresetsTest::format_change_gives_the_selected_job_what_the_lists_show_
         << QStringList({"OutputFile=movie.mp4", "PresetCode=101", "VideoCodec=mpeg4",
                         "AudioCodec=libmp3lame", "AudioChannels=2", "VideoTag=", "FileExt=.mp4",
                         "FrameSize=", "VideoBitrate=768000", "FrameRate=25.00",
-                        "AudioBitrate=128000",
-                        "AudioSampleRate=44100", "FrameAspectRatio=", "VideoDisabled=False",
-                        "TargetType=", "NormType="})
+                        "AudioBitrate=128000", "AudioSampleRate=44100",
+                        "FrameAspectRatio=", "VideoDisabled=False", "TargetType=", "NormType="})
         << qint32(768000) << "44100";
     QTest::newRow("200: audio only")
         << 200
         << QStringList({"OutputFile=movie.mp3", "PresetCode=200", "VideoCodec=", "VideoTag=",
-                        "AudioCodec=libmp3lame", "FrameSize=", "VideoBitrate=-1000",
-                        "FrameRate=", "FrameAspectRatio=", "AudioSampleRate=44100",
-                        "VideoDisabled=True"})
+                        "AudioCodec=libmp3lame", "FrameSize=", "VideoBitrate=-1000", "FrameRate=",
+                        "FrameAspectRatio=", "AudioSampleRate=44100", "VideoDisabled=True"})
         << qint32(-1000) << "44100";
     QTest::newRow("111: disc") << 111
                                << QStringList({"OutputFile=movie.mpg", "PresetCode=111",

@@ -89,7 +89,8 @@ TEST_P(EveryPreset, ConvertsAsTheWindowShows) {
                 << "shown " << values.Video_FrameSize << ", written " << video->width << "x"
                 << video->height;
         }
-        const double rate = values.Video_FrameRate.empty() ? 25.0 : std::stod(values.Video_FrameRate);
+        const double rate =
+            values.Video_FrameRate.empty() ? 25.0 : std::stod(values.Video_FrameRate);
         if (std::abs(video->frame_rate - rate) > 0.01) {
             EXPECT_TRUE(logged(outcome, {"frames per second"}))
                 << "shown " << rate << ", written " << video->frame_rate;

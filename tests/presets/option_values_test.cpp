@@ -164,8 +164,8 @@ struct Window {
             option_list_changed(list, panel.position(list), panel.shown_text(list), values,
                                 selected());
         });
-        finish_format_change({code, values.Video_AddFileName, naming}, panel.shown_choices(),
-                             names, values, selected());
+        finish_format_change({code, values.Video_AddFileName, naming}, panel.shown_choices(), names,
+                             values, selected());
     }
 };
 
