@@ -7,8 +7,16 @@
 
 namespace velmora::media {
 
+namespace {
+
+int stop_requested(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+}  // namespace
+
 InputContextPtr open_input(const std::string& path, const std::string& format_name,
-                           std::string& error_text) {
+                           std::string& error_text, const std::atomic<bool>* stop) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path file(path);
@@ -42,7 +50,17 @@ InputContextPtr open_input(const std::string& path, const std::string& format_na
     const std::string url = "file:" + path;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file,crypto,data", 0);
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        av_dict_free(&options);
+        error_text = "Out of memory opening " + path;
+        return {};
+    }
+    if (stop != nullptr) {
+        raw->interrupt_callback.callback = stop_requested;
+        raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
+    }
+    // On failure avformat_open_input frees the context itself.
     int ret = avformat_open_input(&raw, url.c_str(), forced, &options);
     av_dict_free(&options);
     if (ret < 0) {
