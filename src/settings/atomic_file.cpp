@@ -106,6 +106,11 @@ FileText read_whole_file(const std::filesystem::path& file) {
 
 bool replace_file(const std::filesystem::path& file, std::string_view text) {
     const std::filesystem::path target = write_target(file);
+    // The rename below needs only the folder's permission; a file the user may not write (made
+    // read-only on purpose, or another user's) is not replaced behind their back.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        return false;
+    }
     const std::filesystem::path temporary = temporary_beside(target);
 
     FdHolder out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

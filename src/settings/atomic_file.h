@@ -21,7 +21,8 @@ FileText read_whole_file(const std::filesystem::path& file);
 
 // Replaces file by text: writes a temporary file in the same folder, flushes it to disk and
 // renames it over file (following a symbolic link to its target, keeping an existing file's
-// permissions). Returns false when any step fails; file is then unchanged.
+// permissions). Returns false when any step fails or the caller may not write an existing
+// file; file is then unchanged.
 bool replace_file(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace velmora::settings

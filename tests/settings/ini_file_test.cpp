@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/temp_dir.h"
 
 namespace velmora::settings {
@@ -160,6 +163,35 @@ TEST_F(IniFileTest, AWriteKeepsTheFilePermissionsAndLeavesNoTemporaryFile) {
     ini.write("Skin", "SetSkin", "1");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
+}
+
+// A read-only option.ini is the user's choice: the write fails instead of a new file being renamed
+// over it (which the writable folder would allow). Root may write any file, so the check runs in
+// a child process as an unprivileged user when the test runs as root.
+TEST_F(IniFileTest, AReadOnlyFileIsNotReplaced) {
+    namespace fs = std::filesystem;
+    write_file(file, "[Skin]\nSetSkin=0\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(tmp.path(), fs::perms::all);  // the folder itself stays writable to anyone
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        try {
+            ini.write("Skin", "SetSkin", "1");
+        } catch (const SettingsWriteError& error) {
+            ::_exit(std::string(error.what()) == "Unable to write to " + file.string() ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: other text, 3: could not drop root";
+    EXPECT_EQ(read_file(file), "[Skin]\nSetSkin=0\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 }
 
