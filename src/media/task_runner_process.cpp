@@ -351,7 +351,7 @@ TTerminateInfo ProcessTaskRunner::run(const WorkerTask& task, const TaskEvents& 
         case Broken::stop_unanswered:
             return failure(task, "The conversion of " + quoted(input) +
                                      " did not answer the stop request; its worker process was "
-                                     "ended and the output may be incomplete.");
+                                     "ended and its unfinished output removed.");
         case Broken::protocol:
             return failure(task, "The conversion worker of " + quoted(input) +
                                      " sent damaged reports; it was ended.");

@@ -294,6 +294,13 @@ TEST(WorkerProcess, WorkerDeafToStopIsKilled) {
     ASSERT_NE(h.end_of(0), nullptr);
     EXPECT_TRUE(h.end_of(0)->Exception);
     EXPECT_NE(h.end_of(0)->ExceptionMsg.find("did not answer the stop request"), std::string::npos);
+    // The text says what became of the output: nothing of it is left.
+    EXPECT_NE(h.end_of(0)->ExceptionMsg.find("its unfinished output removed"), std::string::npos)
+        << h.end_of(0)->ExceptionMsg;
+    for (const auto& entry : std::filesystem::directory_iterator(h.dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().find("out0"), std::string::npos)
+            << entry.path();
+    }
 }
 
 TEST(WorkerProcess, MissingWorkerExecutableFailsTheTask) {
