@@ -10,6 +10,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/pictures.h"
+#include "app/translations.h"
 #include "media/encoder.h"
 #include "media/encoder_backend.h"
 #include "media/logger.h"
@@ -48,6 +49,7 @@ constexpr const char* kCommandLineHelp =
     "\n"
     "  --list-presets  print every preset, one tab-separated line each: code, category,\n"
     "                  format, extension, the default settings and the six option lists\n"
+    "  --version       print the program's name and version\n"
     "  --help, -h      print this help\n";
 
 // Runs a mode of the command line that needs no window; nothing when the arguments ask for
@@ -62,6 +64,10 @@ std::optional<int> run_command_line_mode(int argc, char** argv) {
         velmora::presets::write_presets_listing(std::cout);
         std::cout.flush();
         return std::cout.good() ? 0 : 1;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "velmora (Velmora视频格式转换器) " << VELMORA_VERSION << "\n";
+        return 0;
     }
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << kCommandLineHelp << velmora::app::kConvertHelp;
@@ -81,6 +87,7 @@ int run_window(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
     app.setProperty("helpFile", kHelpFileName);
     QApplication::setFont(cjk_font());
+    velmora::app::install_qt_translation(app);
     QApplication::setWindowIcon(velmora::app::picture_icon(QStringLiteral("logo")));
 
     const velmora::platform::AppPaths paths =

@@ -41,7 +41,9 @@ AppPaths AppPaths::for_executable_dir(const QString& exe_dir) {
     const QString folder = config + sep + QStringLiteral("velmora");
     QDir().mkpath(folder);
     paths.settings_file = folder + sep + QStringLiteral("option.ini");
-    const QString installed_data = QStringLiteral(VELMORA_INSTALL_DATADIR);
+    // The install's data folder lies beside its bin folder, whatever the prefix.
+    const QString installed_data =
+        QDir::cleanPath(exe_dir + sep + QStringLiteral(VELMORA_DATADIR_FROM_BINDIR));
     paths.data_dir = QFileInfo(installed_data).isDir() ? installed_data : exe_dir;
     return paths;
 }

@@ -7,7 +7,8 @@ namespace velmora::platform {
 
 // A copy run from its build or unpacked folder (its "LibAV" folder beside the executable, which
 // can be written) keeps everything beside the executable; an installed copy keeps option.ini in
-// the user's configuration folder and reads its data from the install's data folder.
+// the user's configuration folder and reads its data from the install's data folder beside its
+// bin folder ("../share/velmora"), wherever the tree was installed.
 struct AppPaths {
     QString settings_file;            // full path of option.ini
     QString data_dir;                 // holds "LibAV" and "sounds"

@@ -2,6 +2,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/translations.h"
 #include "app/widgets/option_combo_box.h"
 #include "app/widgets/picture_combo_box.h"
 
@@ -20,6 +26,7 @@ class WidgetsTest : public QObject {
     void option_box_clear_keeps_text_until_an_index_is_set();
     void option_box_user_choice_follows_text_rule();
     void option_box_change_runs_inside_the_call();
+    void qt_texts_are_chinese();
 };
 
 namespace {
@@ -182,6 +189,19 @@ void WidgetsTest::option_box_change_runs_inside_the_call() {
     first.set_item_index(1);
     second.set_item_index(0);
     QCOMPARE(order, QStringList{"first:b second:"});
+}
+
+// Qt's own buttons and dialogs speak the interface's language, whatever the locale.
+void WidgetsTest::qt_texts_are_chinese() {
+    QVERIFY(velmora::app::install_qt_translation(*QCoreApplication::instance()));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("确定"));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(buttons != nullptr);
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QString("取消"));
 }
 
 QTEST_MAIN(WidgetsTest)
