@@ -344,6 +344,9 @@ bool container_takes_rate(const AVOutputFormat* format, AVCodecID id, int sample
     stream->codecpar->sample_rate = sample_rate;
     av_channel_layout_default(&stream->codecpar->ch_layout, channels);
     stream->time_base = AVRational{1, sample_rate};
+    // Only the rate is on trial: a frame size keeps muxers (MP4) from warning about its absence
+    // in the diagnostic log at every conversion.
+    stream->codecpar->frame_size = 1024;
     if (avio_open_dyn_buf(&context->pb) < 0) {
         return true;
     }
