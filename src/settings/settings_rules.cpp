@@ -55,6 +55,21 @@ std::optional<std::string> read_present(const IniFile& ini, std::string_view sec
     return value;
 }
 
+namespace {
+
+// A stored folder, present and absolute: a Windows path from an old settings file ("C:\...") or a
+// relative one would otherwise be made inside whatever the current folder happens to be.
+std::optional<std::string> read_absolute_folder(const IniFile& ini, std::string_view section,
+                                                std::string_view key) {
+    std::optional<std::string> value = read_present(ini, section, key);
+    if (value && !std::filesystem::path(*value).is_absolute()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
 std::string read_one_of(const IniFile& ini, std::string_view section, std::string_view key,
                         std::initializer_list<std::string_view> allowed,
                         std::string_view default_value) {
@@ -136,7 +151,7 @@ std::string read_output_folder(const IniFile& ini, const std::string& default_fo
         if (!ini.exists()) {
             return use_default();
         }
-        auto value = read_present(ini, keys::kOutPathSection, keys::kOutPath);
+        auto value = read_absolute_folder(ini, keys::kOutPathSection, keys::kOutPath);
         if (value) {
             make_folder(*value);
             return *value;
@@ -163,7 +178,7 @@ int read_skin_index(const IniFile& ini) {
 }
 
 std::string read_snapshot_folder(const IniFile& ini, const std::string& default_folder) {
-    auto value = read_present(ini, keys::kSnapShot, keys::kDir);
+    auto value = read_absolute_folder(ini, keys::kSnapShot, keys::kDir);
     if (!value) {
         ini.write(keys::kSnapShot, keys::kDir, default_folder);
         value = default_folder;

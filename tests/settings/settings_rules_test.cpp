@@ -121,8 +121,12 @@ TEST_F(FolderRules, WithoutAFileTheDefaultFolderIsCreatedStoredAndUsed) {
     EXPECT_EQ(read_file(file), "[OutPath]\nOutPath=" + default_folder + "\n");
 }
 
-TEST_F(FolderRules, AnAbsentOutPathFallsBackToTheDefault) {
-    for (const std::string stored : {"OutPath=Error\n", "OutPath=\n", ""}) {
+// A folder that is not an absolute path (an old Windows path, a relative one) is no usable value:
+// it would be made inside whatever the current folder is.
+TEST_F(FolderRules, AnAbsentOrNotAbsoluteOutPathFallsBackToTheDefault) {
+    for (const std::string stored : {"OutPath=Error\n", "OutPath=\n", "",
+                                     "OutPath=C:\\Documents and Settings\\输出\n",
+                                     "OutPath=输出\n", "OutPath=./out\n"}) {
         std::filesystem::remove_all(tmp.path() / "Velmora视频软件");
         write_file(file, "[OutPath]\n" + stored);
         EXPECT_EQ(read_output_folder(ini, default_folder), default_folder) << stored;
@@ -177,6 +181,10 @@ TEST_F(FolderRules, SnapshotFolderDefaultsAndIsCreated) {
     ini.write("SnapShot", "Dir", stored);
     EXPECT_EQ(read_snapshot_folder(ini, snapshots), stored);
     EXPECT_TRUE(std::filesystem::is_directory(stored));
+
+    ini.write("SnapShot", "Dir", "D:\\快照");
+    EXPECT_EQ(read_snapshot_folder(ini, snapshots), snapshots);
+    EXPECT_EQ(ini.read("SnapShot", "Dir", ""), snapshots);
 }
 
 TEST(PictureType, WritesTheUpperCaseName) {
