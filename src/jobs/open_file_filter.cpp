@@ -2,6 +2,9 @@
 
 #include <fnmatch.h>
 
+#include <QCollator>
+
+#include <algorithm>
 #include <filesystem>
 
 namespace velmora::jobs {
@@ -127,6 +130,13 @@ std::vector<std::string> GetFilenames(const std::string& FilePath, const std::st
             names.push_back(it->path().string());
         }
     }
+    // The disk's order looks random; the episodes of a series must follow their numbers.
+    QCollator natural(QLocale(QLocale::Chinese, QLocale::China));
+    natural.setNumericMode(true);
+    natural.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        return natural.compare(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+    });
     return names;
 }
 

@@ -31,8 +31,8 @@ QStringList qt_name_filters();
 QString case_insensitive_glob(QStringView pattern);
 
 // Full paths of the entries of a directory that match the mask and are not directories
-// (hidden files included), in the order the file system lists them; not recursive. Nothing
-// when the path is not an existing directory.
+// (hidden files included), in natural order of their names (ep2 before ep10, case ignored), as a
+// file manager shows them; not recursive. Nothing when the path is not an existing directory.
 std::vector<std::string> GetFilenames(const std::string& FilePath, const std::string& ExtMask);
 
 }  // namespace velmora::jobs

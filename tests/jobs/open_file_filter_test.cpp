@@ -61,5 +61,24 @@ TEST(GetFilenames, TopLevelFilesOnly) {
     EXPECT_TRUE(GetFilenames(dir.file("missing"), "*.*").empty());
 }
 
+TEST(GetFilenames, NaturalOrderOfTheNames) {
+    const std::vector<std::vector<std::string>> series = {
+        {"ep1.mp4", "Ep2.mp4", "ep10.mp4", "ep11.mp4", "ep100.mp4"},
+        {"第1集.mkv", "第2集.mkv", "第10集.mkv"},
+    };
+    for (const std::vector<std::string>& natural : series) {
+        velmora::testing::TempDir dir;
+        // Created in another order than the names', as a copy leaves them on disk.
+        for (auto name = natural.rbegin(); name != natural.rend(); ++name) {
+            velmora::testing::write_file(dir.path() / *name, "x");
+        }
+        std::vector<std::string> expected;
+        for (const std::string& name : natural) {
+            expected.push_back(dir.file(name));
+        }
+        EXPECT_EQ(GetFilenames(dir.path().string(), "*.*"), expected);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::jobs

@@ -124,9 +124,9 @@ TEST_F(FolderRules, WithoutAFileTheDefaultFolderIsCreatedStoredAndUsed) {
 // A folder that is not an absolute path (an old Windows path, a relative one) is no usable value:
 // it would be made inside whatever the current folder is.
 TEST_F(FolderRules, AnAbsentOrNotAbsoluteOutPathFallsBackToTheDefault) {
-    for (const std::string stored : {"OutPath=Error\n", "OutPath=\n", "",
-                                     "OutPath=C:\\Documents and Settings\\输出\n",
-                                     "OutPath=输出\n", "OutPath=./out\n"}) {
+    for (const std::string stored :
+         {"OutPath=Error\n", "OutPath=\n", "", "OutPath=C:\\Documents and Settings\\输出\n",
+          "OutPath=输出\n", "OutPath=./out\n"}) {
         std::filesystem::remove_all(tmp.path() / "Velmora视频软件");
         write_file(file, "[OutPath]\n" + stored);
         EXPECT_EQ(read_output_folder(ini, default_folder), default_folder) << stored;
