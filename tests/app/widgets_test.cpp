@@ -202,6 +202,8 @@ void WidgetsTest::qt_texts_are_chinese() {
     const auto* buttons = dialog.findChild<QDialogButtonBox*>();
     QVERIFY(buttons != nullptr);
     QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+    // The dialogs' type column, which Qt's own translation lacks.
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QString("文件夹"));
 }
 
 QTEST_MAIN(WidgetsTest)
