@@ -263,9 +263,12 @@ class TForm1 : public QMainWindow {
     void bsSkinSlider1MouseDown();
     // A mouse button released on the seek slider: seeks to the slider's point and plays.
     void bsSkinSlider1MouseUp();
-    // The player opened a file: logs it, sets the display size and the slider's range.
+    // The player has read the file (after Open returned): logs it, sets the display size and
+    // the slider's range.
     void FFPlayerFileOpen(int64_t ADuration, int AFrameWidth, int AFrameHeight, int& AScreenWidth,
                           int& AScreenHeight);
+    // The player could not open the file: the reason goes to the log.
+    void FFPlayerOpenFailed(const std::string& AErrorText);
     // The player's playing time moved: the slider follows unless it is held.
     void FFPlayerPosition(int64_t APTS);
     // The player's state changed: logs it; a stop shows the logo, the end waits at the start.

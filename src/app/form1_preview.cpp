@@ -129,6 +129,9 @@ void TForm1::connect_preview_controls() {
     };
     FFPlayer_->OnPosition = [this](int64_t APTS) { FFPlayerPosition(APTS); };
     FFPlayer_->OnState = [this](media::TPlayState AState) { FFPlayerState(AState); };
+    FFPlayer_->OnOpenFailed = [this](const std::string& AErrorText) {
+        FFPlayerOpenFailed(AErrorText);
+    };
 
     connect(lvFiles_, &QTableWidget::itemSelectionChanged, this, &TForm1::lvFilesSelectItem);
     new MouseHook(*lvFiles_->viewport(), [this](QEvent::Type type, QMouseEvent& event) {
@@ -178,6 +181,7 @@ void TForm1::detach_preview() {
     FFPlayer_->OnFileOpen = nullptr;
     FFPlayer_->OnPosition = nullptr;
     FFPlayer_->OnState = nullptr;
+    FFPlayer_->OnOpenFailed = nullptr;
     // A closed window plays nothing on.
     FFPlayer_->Stop(media::StopMode::wait_for_stop);
 }
@@ -222,6 +226,7 @@ void TForm1::Button31Click() {
     }
     FScreenControl = screen_panel_;
     // The player has one video and one sound output each: nothing to choose before opening.
+    // It reads the file on its own thread; FFPlayerFileOpen or FFPlayerOpenFailed follow.
     if (!FFPlayer_->Open(to_std(T_Movie_PLayer_FileName), screen_panel_,
                          media::OpenStart::paused)) {
         append_log(to_q(FFPlayer_->LastErrMsg()));
@@ -297,6 +302,10 @@ void TForm1::FFPlayerFileOpen(int64_t ADuration, int AFrameWidth, int AFrameHeig
     seek_slider_->setSingleStep(kSliderStep);
     seek_slider_->setMaximum(seek_slider_->width());
     seek_slider_->setValue(0);
+}
+
+void TForm1::FFPlayerOpenFailed(const std::string& AErrorText) {
+    append_log(to_q(AErrorText));
 }
 
 void TForm1::FFPlayerPosition(int64_t APTS) {

@@ -33,7 +33,17 @@ InputContextPtr open_input(const std::string& path, const std::string& format_na
         error_text = "This is a folder, not a media file: " + path;
         return {};
     }
-    if (fs::is_regular_file(status) && fs::file_size(file, ec) == 0 && !ec) {
+    if (!fs::is_regular_file(status)) {
+        // Opening a named pipe waits for a writer, a device may never answer: neither is a file
+        // to convert or preview.
+        error_text = (fs::is_fifo(status)     ? "This is a named pipe, not a media file: "
+                      : fs::is_socket(status) ? "This is a socket, not a media file: "
+                                              : "This is a device or special file, not a media "
+                                                "file: ") +
+                     path;
+        return {};
+    }
+    if (fs::file_size(file, ec) == 0 && !ec) {
         error_text = "The file is empty (0 bytes): " + path;
         return {};
     }

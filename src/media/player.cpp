@@ -2,6 +2,7 @@
 
 #include "media/player_session.h"
 
+#include <algorithm>
 #include <string>
 
 extern "C" {
@@ -26,9 +27,12 @@ std::string version_mismatch(const char* name, unsigned in_use, unsigned built_m
 
 }  // namespace
 
-Player::Player(PostToUi post_to_ui) : post_to_ui_(std::move(post_to_ui)) {}
+Player::Player(PostToUi post_to_ui, InputOpener open_input_file)
+    : post_to_ui_(std::move(post_to_ui)), open_input_file_(std::move(open_input_file)) {}
 
 Player::~Player() {
+    cancel_opening();
+    join_finished_openings(true);
     if (session_) {
         session_->join();
         session_.reset();
@@ -65,59 +69,126 @@ bool Player::Open(const std::string& AFileName, VideoSink* AScreenHandle, OpenSt
     if (!libraries_loaded_ && !LoadAVLib({})) {
         return false;
     }
-    std::string error_text;
-    std::unique_ptr<PlayerSession> session = PlayerSession::open(AFileName, error_text);
+    auto opening = std::make_unique<Opening>();
+    opening->id = next_session_id_++;
+    opening->sink = AScreenHandle;
+    opening->start = APaused;
+    // The thread touches nothing of the player but what it is given here; its result reaches
+    // the user-interface thread through post_to_ui_, which outlives it (the destructor joins).
+    opening->thread =
+        std::thread([this, id = opening->id, path = AFileName, opener = open_input_file_,
+                     stop = opening->stop, finished = &opening->finished] {
+            auto result = std::make_shared<OpenResult>();
+            result->session = PlayerSession::open(path, opener, stop, result->error_text);
+            if (post_to_ui_) {
+                post_to_ui_([this, alive = alive_, id, result] {
+                    if (*alive) {
+                        finish_open(id, *result);
+                    }
+                });
+            }
+            *finished = true;
+        });
+    opening_ = std::move(opening);
+    return true;
+}
+
+void Player::finish_open(uint64_t id, OpenResult& result) {
+    // A stopped open, or one replaced by a newer one: its result is dropped.
+    if (!opening_ || opening_->id != id) {
+        return;
+    }
+    const OpenStart start = opening_->start;
+    VideoSink* sink = opening_->sink;
+    stopped_openings_.push_back(std::move(opening_));
+    std::unique_ptr<PlayerSession> session = std::move(result.session);
     if (!session) {
-        last_error_ = error_text;
-        return false;
+        last_error_ = result.error_text;
+        if (OnOpenFailed) {
+            OnOpenFailed(last_error_);
+        }
+        return;
     }
     probe_.FileInfoText = session->info_text();
     int screen_width = session->frame_width();
     int screen_height = session->frame_height();
+    const uint64_t stops = stops_;
     if (OnFileOpen) {
         OnFileOpen(session->duration_us(), session->frame_width(), session->frame_height(),
                    screen_width, screen_height);
+    }
+    // The handler may have stopped the player, or opened another file.
+    if (stops_ != stops) {
+        return;
     }
     if (screen_width <= 0 || screen_height <= 0) {
         screen_width = session->frame_width();
         screen_height = session->frame_height();
     }
-    const uint64_t id = next_session_id_++;
     SessionOutput output;
-    output.sink = AScreenHandle;
+    output.sink = sink;
     output.display_width = screen_width;
     output.display_height = screen_height;
-    output.start = APaused;
+    output.start = start;
     output.mute = &mute_;
     output.events.position = [this, id](int64_t position_us) { post_position(id, position_us); };
     output.events.end = [this, id] { post_state(id, TPlayState::psEnd); };
     session_id_ = id;
     session_ = std::move(session);
     session_->start(std::move(output));
-    post_state(id, APaused == OpenStart::paused ? TPlayState::psPause : TPlayState::psPlay);
-    return true;
+    post_state(id, start == OpenStart::paused ? TPlayState::psPause : TPlayState::psPlay);
+}
+
+void Player::cancel_opening() {
+    if (!opening_) {
+        return;
+    }
+    *opening_->stop = true;
+    stopped_openings_.push_back(std::move(opening_));
+}
+
+void Player::join_finished_openings(bool all) {
+    auto done = std::remove_if(stopped_openings_.begin(), stopped_openings_.end(),
+                               [all](const std::unique_ptr<Opening>& opening) {
+                                   if (!all && !opening->finished) {
+                                       return false;
+                                   }
+                                   opening->thread.join();
+                                   return true;
+                               });
+    stopped_openings_.erase(done, stopped_openings_.end());
 }
 
 void Player::Resume() {
+    if (opening_) {
+        opening_->start = OpenStart::playing;
+    }
     if (session_ && session_->resume()) {
         post_state(session_id_, TPlayState::psResume);
     }
 }
 
 void Player::Pause() {
+    if (opening_) {
+        opening_->start = OpenStart::paused;
+    }
     if (session_ && session_->pause()) {
         post_state(session_id_, TPlayState::psPause);
     }
 }
 
 void Player::Stop(StopMode AWaitForStop) {
-    if (session_) {
+    ++stops_;
+    const bool was_opening = opening_ != nullptr;
+    cancel_opening();
+    join_finished_openings(false);
+    if (session_ || was_opening) {
         const uint64_t id = session_id_;
         session_id_ = 0;
-        if (AWaitForStop == StopMode::wait_for_stop) {
+        if (session_ && AWaitForStop == StopMode::wait_for_stop) {
             session_->join();
             session_.reset();
-        } else {
+        } else if (session_) {
             session_->request_stop();
             retired_.push_back(std::move(session_));
         }
@@ -149,6 +220,9 @@ void Player::UpdateScreenPosition() {
 }
 
 bool Player::IsPaused() const {
+    if (opening_) {
+        return opening_->start == OpenStart::paused;
+    }
     return session_ && session_->paused();
 }
 

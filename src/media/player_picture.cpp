@@ -12,11 +12,37 @@ extern "C" {
 namespace velmora::media {
 namespace {
 
-// The scaler may write a few bytes past the last line of packed RGB whose width is not a
-// multiple of 16 pixels; the buffers it writes into have this much room after it.
-constexpr size_t kScalerSlack = 64;
+// Line alignment of the scaler's targets: enough for the widest vector code.
+constexpr int kLineAlign = 64;
 
 }  // namespace
+
+FramePtr make_rgb_frame(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    FramePtr frame = make_frame();
+    if (!frame) {
+        return nullptr;
+    }
+    frame->format = AV_PIX_FMT_RGB24;
+    frame->width = width;
+    frame->height = height;
+    // FFmpeg's own buffers: the width rounded up until the line is aligned, and padding after
+    // the last line, as its filters give the scaler.
+    if (av_frame_get_buffer(frame.get(), kLineAlign) < 0) {
+        return nullptr;
+    }
+    return frame;
+}
+
+bool scale_frame(SwsContext* scaler, const AVFrame& frame, AVFrame& target) {
+    if (!scaler || frame.height <= 0) {
+        return false;
+    }
+    return sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, target.data,
+                     target.linesize) > 0;
+}
 
 FitRect fit_into(int frame_width, int frame_height, int sar_num, int sar_den, int display_width,
                  int display_height) {
@@ -58,12 +84,10 @@ VideoPicture DisplayScaler::scale(const AVFrame& frame, int display_width, int d
     if (!scaler_) {
         return {};
     }
-    const int scaled_stride = fit.width * 3;
-    scaled_.resize(static_cast<size_t>(scaled_stride) * fit.height + kScalerSlack);
-    uint8_t* dst[4] = {scaled_.data(), nullptr, nullptr, nullptr};
-    const int dst_stride[4] = {scaled_stride, 0, 0, 0};
-    if (sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, dst, dst_stride) <=
-        0) {
+    if (!scaled_ || scaled_->width != fit.width || scaled_->height != fit.height) {
+        scaled_ = make_rgb_frame(fit.width, fit.height);
+    }
+    if (!scaled_ || !scale_frame(scaler_.get(), frame, *scaled_)) {
         return {};
     }
     const int display_stride = display_width * 3;
@@ -77,9 +101,11 @@ VideoPicture DisplayScaler::scale(const AVFrame& frame, int display_width, int d
         display_height_ = display_height;
         last_fit_ = fit;
     }
+    const size_t line_bytes = static_cast<size_t>(fit.width) * 3;
     for (int y = 0; y < fit.height; ++y) {
         std::memcpy(&display_[static_cast<size_t>(fit.y + y) * display_stride + fit.x * 3],
-                    &scaled_[static_cast<size_t>(y) * scaled_stride], scaled_stride);
+                    scaled_->data[0] + static_cast<ptrdiff_t>(y) * scaled_->linesize[0],
+                    line_bytes);
     }
     return {display_.data(), display_width, display_height, display_stride};
 }
@@ -96,16 +122,16 @@ RgbPicture frame_to_rgb(const AVFrame& frame) {
     if (!scaler) {
         return picture;
     }
-    const size_t bytes = static_cast<size_t>(size.width) * size.height * 3;
-    picture.rgb.resize(bytes + kScalerSlack);
-    uint8_t* dst[4] = {picture.rgb.data(), nullptr, nullptr, nullptr};
-    const int dst_stride[4] = {size.width * 3, 0, 0, 0};
-    if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, dst, dst_stride) <=
-        0) {
-        picture.rgb.clear();
+    const FramePtr scaled = make_rgb_frame(size.width, size.height);
+    if (!scaled || !scale_frame(scaler.get(), frame, *scaled)) {
         return picture;
     }
-    picture.rgb.resize(bytes);
+    const size_t line_bytes = static_cast<size_t>(size.width) * 3;
+    picture.rgb.resize(line_bytes * size.height);
+    for (int y = 0; y < size.height; ++y) {
+        std::memcpy(&picture.rgb[line_bytes * y],
+                    scaled->data[0] + static_cast<ptrdiff_t>(y) * scaled->linesize[0], line_bytes);
+    }
     picture.width = size.width;
     picture.height = size.height;
     return picture;

@@ -35,12 +35,21 @@ class DisplayScaler {
 
   private:
     SwsContextPtr scaler_;
-    std::vector<uint8_t> scaled_;
+    FramePtr scaled_;  // the picture at its fitted size, as the scaler writes it
     std::vector<uint8_t> display_;
     int display_width_ = 0;
     int display_height_ = 0;
     FitRect last_fit_;
 };
+
+// An RGB24 frame of width x height whose lines and end have the alignment and the spare room
+// the scaler writes into (it may write whole blocks of pixels past a line's end); null when
+// out of memory or the size is not usable.
+FramePtr make_rgb_frame(int width, int height);
+
+// Scales frame into target (made by make_rgb_frame) over its whole size; false when the
+// scaler cannot be set up or converts nothing.
+bool scale_frame(SwsContext* scaler, const AVFrame& frame, AVFrame& target);
 
 // The frame as RGB24 at its shown size: its height, and its width stretched or narrowed by its
 // sample aspect. 0 x 0 when it cannot be converted.

@@ -1,6 +1,7 @@
 #include "media/player_session.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -9,6 +10,7 @@ extern "C" {
 }
 
 #include "media/av_error.h"
+#include "media/input_file.h"
 #include "media/player_file_info.h"
 
 namespace velmora::media {
@@ -26,6 +28,12 @@ constexpr milliseconds kPoll{5};
 constexpr milliseconds kPausedPoll{20};
 // Position reports wait for the shown time to move by more than this.
 constexpr int64_t kPositionStepUs = 10000;
+// A timestamp this far outside the file's time, or this far from where the stream was going,
+// is damage (or a discontinuity), not a time to wait for: the frame takes the expected time.
+constexpr int64_t kOutsideFileUs = 5000000;
+constexpr int64_t kLargestJumpUs = 60000000;
+// The reader at the end of the file waits for a seek or a stop; they wake it.
+constexpr milliseconds kAtEndPoll{250};
 
 void sleep_for(milliseconds time) {
     std::this_thread::sleep_for(time);
@@ -33,27 +41,28 @@ void sleep_for(milliseconds time) {
 
 }  // namespace
 
+InputContextPtr open_player_input(const std::string& path, std::string& error_text,
+                                  const std::atomic<bool>* stop) {
+    return open_input(path, "", error_text, stop);
+}
+
 std::unique_ptr<PlayerSession> PlayerSession::open(const std::string& path,
+                                                   const InputOpener& opener,
+                                                   std::shared_ptr<std::atomic<bool>> stop,
                                                    std::string& error_text) {
     std::unique_ptr<PlayerSession> session(new PlayerSession());
-    AVFormatContext* raw = nullptr;
-    int ret = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
-    if (ret < 0) {
-        error_text = describe_av_error("Cannot open " + path, ret);
+    session->input_stop_ = std::move(stop);
+    session->format_ = opener(path, error_text, session->input_stop_.get());
+    if (!session->format_) {
+        if (error_text.empty()) {
+            error_text = "Cannot open " + path;
+        }
         return nullptr;
     }
-    session->format_.reset(raw);
-    AVFormatContext* format = raw;
-    ret = avformat_find_stream_info(format, nullptr);
-    if (ret < 0) {
-        error_text = describe_av_error("Cannot read the streams of " + path, ret);
-        return nullptr;
-    }
-    int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video >= 0 && (format->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        video = -1;  // a cover picture is no video to play
-    }
-    const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+    AVFormatContext* format = session->format_.get();
+    // The streams the converter converts are the ones the preview shows and sounds.
+    const int video = find_main_stream(format, AVMEDIA_TYPE_VIDEO);
+    const int audio = find_main_stream(format, AVMEDIA_TYPE_AUDIO);
     std::string decoder_error;
     if (video >= 0 && session->open_decoder(video, session->video_codec_, decoder_error)) {
         session->video_index_ = video;
@@ -62,8 +71,8 @@ std::unique_ptr<PlayerSession> PlayerSession::open(const std::string& path,
         session->audio_index_ = audio;
     }
     if (session->video_index_ < 0 && session->audio_index_ < 0) {
-        error_text =
-            !decoder_error.empty() ? decoder_error : "No audio or video stream to play in " + path;
+        error_text = !decoder_error.empty() ? decoder_error + " (" + path + ")"
+                                            : "No audio or video stream to play in " + path;
         return nullptr;
     }
     session->start_us_ = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
@@ -196,6 +205,9 @@ bool PlayerSession::wait_first_picture(milliseconds timeout) {
 
 void PlayerSession::request_stop() {
     abort_ = true;
+    if (input_stop_) {
+        *input_stop_ = true;  // a blocking read returns at once
+    }
     video_packets_.abort();
     audio_packets_.abort();
     video_frames_.abort();
@@ -254,7 +266,10 @@ void PlayerSession::read_loop() {
         {
             std::unique_lock lock(control_mutex_);
             if (!seek_pending_ && (at_end || packet_queues_full())) {
-                control_changed_.wait_for(lock, clock_.paused() ? kPausedPoll : kPoll,
+                control_changed_.wait_for(lock,
+                                          at_end            ? kAtEndPoll
+                                          : clock_.paused() ? kPausedPoll
+                                                            : kPoll,
                                           [&] { return abort_ || seek_pending_; });
                 if (!seek_pending_) {
                     continue;
@@ -336,6 +351,19 @@ int64_t PlayerSession::frame_pts_us(const AVFrame& frame, AVRational time_base) 
     return av_rescale_q(frame.best_effort_timestamp, time_base, kMicroseconds) - start_us_;
 }
 
+int64_t PlayerSession::checked_pts_us(int64_t pts_us, int64_t expected_us) const {
+    if (pts_us != AV_NOPTS_VALUE) {
+        const bool outside_file = duration_us_ > 0 && (pts_us < -kOutsideFileUs ||
+                                                       pts_us > duration_us_ + kOutsideFileUs);
+        const bool jumped =
+            expected_us != AV_NOPTS_VALUE && std::abs(pts_us - expected_us) > kLargestJumpUs;
+        if (!outside_file && !jumped) {
+            return pts_us;
+        }
+    }
+    return expected_us != AV_NOPTS_VALUE ? expected_us : seek_target_us_.load();
+}
+
 void PlayerSession::decode_loop(bool video) {
     PlayerQueue<PacketItem>& packets = video ? video_packets_ : audio_packets_;
     AVCodecContext* codec = video ? video_codec_.get() : audio_codec_.get();
@@ -383,10 +411,8 @@ void PlayerSession::decode_loop(bool video) {
 
 void PlayerSession::on_video_frame(FramePtr frame, int serial) {
     AVStream* stream = format_->streams[video_index_];
-    int64_t pts_us = frame_pts_us(*frame, stream->time_base);
-    if (pts_us == AV_NOPTS_VALUE) {
-        pts_us = next_video_pts_us_ != AV_NOPTS_VALUE ? next_video_pts_us_ : seek_target_us_.load();
-    }
+    const int64_t pts_us =
+        checked_pts_us(frame_pts_us(*frame, stream->time_base), next_video_pts_us_);
     next_video_pts_us_ = pts_us + frame_duration_us_;
     // The container's aspect over the coded one; then upright (a picture the filters cannot
     // take is shown as decoded).
@@ -440,10 +466,8 @@ void PlayerSession::on_audio_frame(const AVFrame& frame, int serial) {
         return;
     }
     chunk.pcm.resize(static_cast<size_t>(samples) * bytes_per_sample);
-    int64_t pts_us = frame_pts_us(frame, format_->streams[audio_index_]->time_base);
-    if (pts_us == AV_NOPTS_VALUE) {
-        pts_us = next_audio_pts_us_ != AV_NOPTS_VALUE ? next_audio_pts_us_ : seek_target_us_.load();
-    }
+    int64_t pts_us = checked_pts_us(frame_pts_us(frame, format_->streams[audio_index_]->time_base),
+                                    next_audio_pts_us_);
     next_audio_pts_us_ = pts_us + int64_t{samples} * 1000000 / out_rate;
     // After a seek the sound starts at the target, not at the key frame before it.
     const int64_t target_us = seek_target_us_;
@@ -676,7 +700,9 @@ void PlayerSession::present_loop() {
                 }
             }
         }
-        if (!ended && video_done && !first_pending && sound_done(serial)) {
+        // The end is reached by playing: a paused playback that was moved to where nothing
+        // is left (a one-picture file sent back to its start) ends when it plays on.
+        if (!ended && video_done && !first_pending && sound_done(serial) && !clock_.paused()) {
             ended = true;
             if (output_.events.end) {
                 output_.events.end();

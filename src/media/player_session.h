@@ -18,6 +18,7 @@
 #include "media/player_audio.h"
 #include "media/player_clock.h"
 #include "media/player_holders.h"
+#include "media/player_input.h"
 #include "media/player_picture.h"
 #include "media/player_queue.h"
 #include "media/player_types.h"
@@ -42,8 +43,12 @@ struct SessionOutput {
 
 class PlayerSession {
   public:
-    // Opens the file and its decoders; nullptr with error_text when it cannot be played.
-    static std::unique_ptr<PlayerSession> open(const std::string& path, std::string& error_text);
+    // Opens the file with opener and its decoders, on any thread; nullptr with error_text when
+    // it cannot be played. stop ends a slow open early and, later, the reader's blocking reads;
+    // request_stop() sets it.
+    static std::unique_ptr<PlayerSession> open(const std::string& path, const InputOpener& opener,
+                                               std::shared_ptr<std::atomic<bool>> stop,
+                                               std::string& error_text);
     ~PlayerSession();
     PlayerSession(const PlayerSession&) = delete;
     PlayerSession& operator=(const PlayerSession&) = delete;
@@ -116,8 +121,11 @@ class PlayerSession {
     void show(FramePtr frame);
     void settle(int serial);
     int64_t frame_pts_us(const AVFrame& frame, AVRational time_base) const;
+    // pts_us, or the time the stream was expected at when pts_us is missing or wild.
+    int64_t checked_pts_us(int64_t pts_us, int64_t expected_us) const;
 
-    // The file.
+    // The file; the stop flag outlives the input that watches it.
+    std::shared_ptr<std::atomic<bool>> input_stop_;
     InputContextPtr format_;
     int video_index_ = -1;
     PictureTurn video_turn_;  // what turns the video's pictures upright

@@ -903,14 +903,27 @@ void TranscodeSession::send_preview(const AVFrame* frame) {
     if (!preview_scaler_) {
         return;
     }
+    // The scaler writes whole blocks of pixels, past a line's end and past the last line: it
+    // gets FFmpeg's own aligned, padded buffer, and the picture goes out tightly packed.
+    FramePtr scaled = make_frame();
+    if (!scaled) {
+        return;
+    }
+    scaled->format = AV_PIX_FMT_RGB24;
+    scaled->width = width;
+    scaled->height = height;
+    if (av_frame_get_buffer(scaled.get(), 64) < 0 ||
+        sws_scale(preview_scaler_.get(), frame->data, frame->linesize, 0, frame->height,
+                  scaled->data, scaled->linesize) <= 0) {
+        return;
+    }
     const int stride = width * 3;
-    // The scaler may write a few bytes past the last line when the width is not a multiple
-    // of 16 pixels.
-    preview_pixels_.resize(static_cast<size_t>(stride) * height + 64);
-    uint8_t* planes[4] = {preview_pixels_.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
-    sws_scale(preview_scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes,
-              strides);
+    preview_pixels_.resize(static_cast<size_t>(stride) * height);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(&preview_pixels_[static_cast<size_t>(y) * stride],
+                    scaled->data[0] + static_cast<ptrdiff_t>(y) * scaled->linesize[0],
+                    static_cast<size_t>(stride));
+    }
     PreviewFrame picture;
     picture.width = width;
     picture.height = height;

@@ -14,6 +14,8 @@
 #include <QSocketNotifier>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -64,6 +66,9 @@ struct Clips {
     QString known = QString::fromStdString(dir.file("clip.mkv"));
     QString other = QString::fromStdString(dir.file("other.mkv"));
     QString tone = QString::fromStdString(dir.file("tone.wav"));
+    // A red 64 x 48 still picture, and a named pipe nobody writes to.
+    QString still = QString::fromStdString(dir.file("still.png"));
+    QString pipe = QString::fromStdString(dir.file("pipe.mp4"));
 };
 
 std::unique_ptr<Clips> clips;
@@ -98,6 +103,14 @@ struct Pane {
     }
     QSlider* slider() const { return form.bsSkinSlider1(); }
     bool log_has(const QString& line) const { return form.log_text().split('\n').contains(line); }
+    qsizetype log_count(const QString& line) const {
+        return form.log_text().split('\n').count(line);
+    }
+    // Selects a row and waits until the player has read its file (or failed to).
+    bool select(int row) {
+        form.lvFiles()->select_row(row);
+        return QTest::qWaitFor([this] { return !form.FFPlayer().IsOpening(); }, kWaitMs);
+    }
 
     AppHarness harness;
     TForm1& form;
@@ -126,6 +139,8 @@ class Form1PreviewTest : public QObject {
     void open_snapshot_folder_without_settings_file();
     void choose_snapshot_folder_with_the_shared_dialog();
     void closing_detaches_the_player_and_ends_its_playback();
+    void a_still_picture_shows_and_ends_once_each_time_it_plays();
+    void a_file_that_cannot_be_opened_logs_why_and_leaves_the_pane_idle();
 };
 
 void Form1PreviewTest::initTestCase() {
@@ -138,6 +153,8 @@ void Form1PreviewTest::initTestCase() {
     QVERIFY(velmora::testing::run_ffmpeg(known, clips->known.toStdString()));
     QVERIFY(velmora::testing::run_ffmpeg(known, clips->other.toStdString()));
     QVERIFY(velmora::testing::make_audio_clip(clips->tone.toStdString(), 2.0));
+    QVERIFY(velmora::testing::make_red_picture(clips->still.toStdString(), 64, 48, "rgb24", 0));
+    QCOMPARE(mkfifo(clips->pipe.toLocal8Bit().constData(), 0600), 0);
 }
 
 void Form1PreviewTest::cleanupTestCase() {
@@ -151,10 +168,15 @@ void Form1PreviewTest::selecting_a_job_opens_it_paused() {
     pane.add_job(clips->known);
     pane.form.lvFiles()->select_row(0);
 
+    // The file is read away from the window's thread: the selection returns before it is.
     QCOMPARE(pane.form.T_Movie_PLayer_FileName, clips->known);
+    QVERIFY(pane.form.FFPlayer().IsOpening());
     QVERIFY(pane.form.FFPlayer().IsOpen());
     QVERIFY(pane.form.FFPlayer().IsPaused());
-    QVERIFY(pane.log_has("duration: 4.00, frame size: 64x48"));
+    QVERIFY(!pane.log_has("duration: 4.00, frame size: 64x48"));
+    QTRY_VERIFY_WITH_TIMEOUT(pane.log_has("duration: 4.00, frame size: 64x48"), kWaitMs);
+    QVERIFY(!pane.form.FFPlayer().IsOpening());
+    QVERIFY(pane.form.FFPlayer().IsPaused());
     QVERIFY(pane.form.log_text().contains("clip.mkv"));  // the file information comes first
     QVERIFY(pane.form.FDuration() > 3900000 && pane.form.FDuration() <= 4100000);
     QCOMPARE(pane.slider()->maximum(), pane.slider()->width());
@@ -171,7 +193,7 @@ void Form1PreviewTest::selecting_a_job_opens_it_paused() {
 void Form1PreviewTest::play_moves_the_slider() {
     Pane pane;
     pane.add_job(clips->known);
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     QTest::mouseClick(pane.button("bsSkinButton13"), Qt::LeftButton);
     QVERIFY(!pane.form.FFPlayer().IsPaused());
     QTRY_VERIFY_WITH_TIMEOUT(pane.slider()->value() > pane.slider()->maximum() / 4, kWaitMs);
@@ -189,7 +211,7 @@ void Form1PreviewTest::play_moves_the_slider() {
 void Form1PreviewTest::pressing_and_releasing_the_slider_seeks_and_plays() {
     Pane pane;
     pane.add_job(clips->known);
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     QVERIFY(pane.form.FFPlayer().IsPaused());
     QSlider* slider = pane.slider();
     const QPoint three_quarters(slider->width() * 3 / 4, slider->height() / 2);
@@ -219,7 +241,7 @@ void Form1PreviewTest::pressing_and_releasing_the_slider_seeks_and_plays() {
 void Form1PreviewTest::end_of_file_leaves_it_paused_at_the_start() {
     Pane pane;
     pane.add_job(clips->known);
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     pane.form.bsSkinButton13Click();
     QTRY_VERIFY_WITH_TIMEOUT(pane.log_has("End"), kWaitMs);
     QVERIFY(pane.form.FFPlayer().IsOpen());
@@ -237,7 +259,7 @@ void Form1PreviewTest::stop_button_reopens_the_selected_job_at_its_start() {
     QTest::mouseClick(pane.button("bsSkinButton15"), Qt::LeftButton);
     QVERIFY(!pane.form.FFPlayer().IsOpen());
 
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     pane.form.bsSkinButton13Click();
     QTRY_VERIFY_WITH_TIMEOUT(near(top_left(pane.form), kLime), kWaitMs);
     QTest::mouseClick(pane.button("bsSkinButton15"), Qt::LeftButton);
@@ -251,7 +273,7 @@ void Form1PreviewTest::mute_stays_on_across_selections() {
     Pane pane;
     pane.add_job(clips->known);
     pane.add_job(clips->other);
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     QPushButton* mute = pane.button("bsSkinButton16");
     QPushButton* sound_on = pane.button("bsSkinButton20");
     QVERIFY(mute->isVisible() && !sound_on->isVisible());
@@ -259,7 +281,7 @@ void Form1PreviewTest::mute_stays_on_across_selections() {
     QTest::mouseClick(mute, Qt::LeftButton);
     QVERIFY(pane.form.FFPlayer().Mute());
     QVERIFY(!mute->isVisible() && sound_on->isVisible());
-    pane.form.lvFiles()->select_row(1);
+    QVERIFY(pane.select(1));
     QCOMPARE(pane.form.T_Movie_PLayer_FileName, clips->other);
     QVERIFY(pane.form.FFPlayer().Mute());
     QVERIFY(!mute->isVisible() && sound_on->isVisible());
@@ -272,7 +294,7 @@ void Form1PreviewTest::mute_stays_on_across_selections() {
 void Form1PreviewTest::click_beside_the_rows_closes_the_file() {
     Pane pane;
     pane.add_job(clips->known);
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     QTRY_VERIFY_WITH_TIMEOUT(pane.form.Panel6()->showing_picture(), kWaitMs);
     // A click on the row keeps it open.
     const QRect row = pane.form.lvFiles()->visualRect(pane.form.lvFiles()->model()->index(0, 0));
@@ -291,7 +313,7 @@ void Form1PreviewTest::click_beside_the_rows_closes_the_file() {
 void Form1PreviewTest::audio_only_file_plays_and_its_snapshot_saves_nothing() {
     Pane pane;
     pane.add_job(clips->tone);
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     QVERIFY(pane.form.FFPlayer().IsOpen());
     QVERIFY(pane.log_has("duration: 2.00, frame size: -1x-1"));
     pane.form.bsSkinButton13Click();
@@ -332,7 +354,7 @@ void Form1PreviewTest::snapshots_decode_back_and_are_numbered() {
     QFETCH(double, tolerance);
     Pane pane;
     pane.add_job(clips->known);
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     QVERIFY(pane.form.FFPlayer().WaitForFirstPicture(std::chrono::seconds(10)));
     pane.item(item.toLatin1().constData())->trigger();
     QCOMPARE(pane.setting("Picture"), stored);
@@ -372,7 +394,7 @@ void Form1PreviewTest::invalid_picture_type_becomes_bmp_and_missing_folder_is_ma
     pane.form.ini().write("SnapShot", "Picture", "jpg");
     pane.item("PNG1")->setChecked(true);
     pane.add_job(clips->known);
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     QVERIFY(pane.form.FFPlayer().WaitForFirstPicture(std::chrono::seconds(10)));
 
     pane.form.bsSkinButton22Click();
@@ -443,7 +465,7 @@ void Form1PreviewTest::choose_snapshot_folder_with_the_shared_dialog() {
 void Form1PreviewTest::closing_detaches_the_player_and_ends_its_playback() {
     Pane pane;
     pane.add_job(clips->known);
-    pane.form.lvFiles()->select_row(0);
+    QVERIFY(pane.select(0));
     pane.form.bsSkinButton13Click();
     QTRY_VERIFY_WITH_TIMEOUT(pane.slider()->value() > 0, kWaitMs);
     QVERIFY(pane.form.close());
@@ -454,6 +476,43 @@ void Form1PreviewTest::closing_detaches_the_player_and_ends_its_playback() {
     QTest::qWait(300);
     QCOMPARE(pane.form.log_text(), log_at_close);
     QCOMPARE(pane.slider()->value(), slider_at_close);
+    QVERIFY(pane.harness.boxes.shown.isEmpty());
+}
+
+void Form1PreviewTest::a_still_picture_shows_and_ends_once_each_time_it_plays() {
+    Pane pane;
+    pane.add_job(clips->still);
+    QVERIFY(pane.select(0));
+    QTRY_VERIFY_WITH_TIMEOUT(pane.form.Panel6()->showing_picture(), kWaitMs);
+    QCOMPARE(pane.form.FFPlayer().CurrentFrame().width, 64);
+    QVERIFY(near(top_left(pane.form), kRed));
+
+    pane.form.bsSkinButton13Click();
+    QTRY_VERIFY_WITH_TIMEOUT(pane.log_has("End"), kWaitMs);
+    // Back at the start, paused, with the picture: the window rests there, where a player
+    // that ended again at once would be sent back again and again.
+    QTest::qWait(500);
+    QCOMPARE(pane.log_count("End"), 1);
+    QVERIFY(pane.form.FFPlayer().IsPaused());
+    QVERIFY(pane.form.Panel6()->showing_picture());
+    QVERIFY(near(top_left(pane.form), kRed));
+
+    pane.form.bsSkinButton13Click();
+    QTRY_COMPARE_WITH_TIMEOUT(pane.log_count("End"), 2, kWaitMs);
+}
+
+void Form1PreviewTest::a_file_that_cannot_be_opened_logs_why_and_leaves_the_pane_idle() {
+    Pane pane;
+    pane.add_job(clips->pipe);
+    QVERIFY(pane.select(0));
+    QVERIFY(!pane.form.FFPlayer().IsOpen());
+    QVERIFY(pane.form.log_text().contains("named pipe"));
+    QVERIFY(pane.form.log_text().contains(clips->pipe));
+    QVERIFY(!pane.log_has("Pause"));
+    QVERIFY(!pane.form.Panel6()->showing_picture());
+    // A snapshot of nothing saves nothing.
+    pane.form.bsSkinButton22Click();
+    QVERIFY(pane.snapshots().isEmpty());
     QVERIFY(pane.harness.boxes.shown.isEmpty());
 }
 

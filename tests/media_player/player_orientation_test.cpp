@@ -62,6 +62,8 @@ TEST(PlayerOrientation, FileOpenAndSnapshotsGiveTheUprightShownPicture) {
             reported_height = height;
         };
         ASSERT_TRUE(player.Open(file, &sink, OpenStart::paused)) << player.LastErrMsg();
+        ASSERT_TRUE(ui.pump_until([&] { return !player.IsOpening(); }, 10s));
+        ASSERT_TRUE(player.IsOpen()) << player.LastErrMsg();
         EXPECT_EQ(reported_width, c.width);
         EXPECT_EQ(reported_height, c.height);
         ASSERT_TRUE(player.WaitForFirstPicture(5s));

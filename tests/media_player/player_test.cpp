@@ -2,7 +2,12 @@
 // only files, the shown picture, mute, bad files and stopping.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -63,12 +68,25 @@ class PlayerTest : public ::testing::Test {
         };
         player_->OnPosition = [this](int64_t pts) { positions_.push_back(pts); };
         player_->OnState = [this](TPlayState state) { states_.push_back(state); };
+        player_->OnOpenFailed = [this](const std::string& text) { failures_.push_back(text); };
     }
     void TearDown() override {
         player_.reset();
         ui_.pump();
     }
 
+    // Opens and waits until the file is read: true when OnFileOpen came.
+    bool open(const std::string& path, OpenStart start) {
+        const size_t opened = opened_.size();
+        const size_t failed = failures_.size();
+        if (!player_->Open(path, &sink_, start)) {
+            return false;
+        }
+        ui_.pump_until([&] { return opened_.size() > opened || failures_.size() > failed; }, 10s);
+        return opened_.size() > opened;
+    }
+    // The reason of the last failed open.
+    std::string failure() const { return failures_.empty() ? "" : failures_.back(); }
     bool saw_state(TPlayState state) const {
         return std::find(states_.begin(), states_.end(), state) != states_.end();
     }
@@ -98,16 +116,24 @@ class PlayerTest : public ::testing::Test {
     std::vector<Opened> opened_;
     std::vector<int64_t> positions_;
     std::vector<TPlayState> states_;
+    std::vector<std::string> failures_;
 };
 
 Clips* PlayerTest::clips_ = nullptr;
 
-TEST_F(PlayerTest, OpenPausedRaisesFileOpenInsideOpenWithDurationAndSizes) {
+TEST_F(PlayerTest, OpenReadsTheFileAwayFromTheCallerAndRaisesFileOpenThroughTheQueue) {
     display_width_ = 200;
     display_height_ = 124;
     ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused)) << player_->LastErrMsg();
-    // Raised on this thread before Open returned, without pumping the queue.
+    // Open returned at once: the file is read on the player's thread, and its result comes
+    // through the queue, which nobody has pumped yet.
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(player_->IsOpening());
+    EXPECT_TRUE(player_->IsPaused());
+    EXPECT_EQ(player_->CurrentFrame().width, 0);
+    ASSERT_TRUE(ui_.pump_until([&] { return !opened_.empty(); }, 10s)) << failure();
     ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_FALSE(player_->IsOpening());
     EXPECT_NEAR(static_cast<double>(opened_[0].duration), 3e6, 1e5);
     EXPECT_EQ(opened_[0].width, 320);
     EXPECT_EQ(opened_[0].height, 240);
@@ -128,12 +154,13 @@ TEST_F(PlayerTest, OpenPausedRaisesFileOpenInsideOpenWithDurationAndSizes) {
 
     ui_.pump();
     EXPECT_EQ(states_, std::vector<TPlayState>{TPlayState::psPause});
+    EXPECT_TRUE(failures_.empty());
 }
 
 TEST_F(PlayerTest, PausedOpenShowsTheFirstPictureAtTheVideosOwnSize) {
     display_width_ = 64;
     display_height_ = 48;
-    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused));
+    ASSERT_TRUE(open(clips_->colours, OpenStart::paused));
     const RgbPicture picture = first_picture();
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 240);
@@ -145,7 +172,7 @@ TEST_F(PlayerTest, PausedOpenShowsTheFirstPictureAtTheVideosOwnSize) {
 }
 
 TEST_F(PlayerTest, PlayingReportsPositionsThatMoveByMoreThanTenMilliseconds) {
-    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused));
+    ASSERT_TRUE(open(clips_->colours, OpenStart::paused));
     ASSERT_TRUE(player_->WaitForFirstPicture(5s));
     ui_.pump();
     positions_.clear();
@@ -169,7 +196,7 @@ TEST_F(PlayerTest, PlayingReportsPositionsThatMoveByMoreThanTenMilliseconds) {
 }
 
 TEST_F(PlayerTest, PauseStopsThePositionsAndResumeContinuesFromThere) {
-    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::playing));
+    ASSERT_TRUE(open(clips_->colours, OpenStart::playing));
     ASSERT_TRUE(
         ui_.pump_until([&] { return !positions_.empty() && positions_.back() > 300000; }, 5s));
     player_->Pause();
@@ -202,7 +229,7 @@ class PlayerSeekTest : public PlayerTest, public ::testing::WithParamInterface<S
 
 TEST_P(PlayerSeekTest, SeekingWhilePausedLandsNearTheTargetAndShowsItsPicture) {
     const SeekCase& c = GetParam();
-    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused));
+    ASSERT_TRUE(open(clips_->colours, OpenStart::paused));
     ASSERT_TRUE(player_->WaitForFirstPicture(5s));
     ui_.pump();
     positions_.clear();
@@ -230,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(PlayerTest, SeekingWhilePlayingKeepsPlayingFromTheTarget) {
-    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::playing));
+    ASSERT_TRUE(open(clips_->colours, OpenStart::playing));
     ASSERT_TRUE(ui_.pump_until([&] { return !positions_.empty(); }, 5s));
     player_->Seek(2000000, SeekFlags::none, SeekWait::wait_for_seek_end);
     ui_.pump();  // reports made before the seek took effect
@@ -255,8 +282,7 @@ class PlayerEndTest : public PlayerTest, public ::testing::WithParamInterface<En
 
 TEST_P(PlayerEndTest, PlayingToTheEndRaisesEndAndTheFileStaysOpenForSeekingBack) {
     const EndCase& c = GetParam();
-    ASSERT_TRUE(player_->Open(clips_->*c.clip, &sink_, OpenStart::playing))
-        << player_->LastErrMsg();
+    ASSERT_TRUE(open(clips_->*c.clip, OpenStart::playing)) << player_->LastErrMsg();
     ASSERT_TRUE(pump_until_state(TPlayState::psEnd, 10s));
     ASSERT_FALSE(positions_.empty());
     EXPECT_GT(positions_.back(), opened_[0].duration * 8 / 10);
@@ -282,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PlayerEndTest,
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(PlayerTest, SoundOnlyFilePlaysWithoutPictures) {
-    ASSERT_TRUE(player_->Open(clips_->sound_only, &sink_, OpenStart::paused));
+    ASSERT_TRUE(open(clips_->sound_only, OpenStart::paused));
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].width, -1);
     EXPECT_EQ(opened_[0].height, -1);
@@ -311,7 +337,7 @@ TEST_F(PlayerTest, WithoutASoundOutputFilesStillPlayOnTheSystemClock) {
         states_.clear();
         positions_.clear();
         const auto opened_at = std::chrono::steady_clock::now();
-        ASSERT_TRUE(player_->Open(*clip, &sink_, OpenStart::playing)) << player_->LastErrMsg();
+        ASSERT_TRUE(open(*clip, OpenStart::playing)) << player_->LastErrMsg();
         ASSERT_TRUE(pump_until_state(TPlayState::psEnd, 10s));
         // It took the clip's length, not an instant.
         EXPECT_GT(std::chrono::steady_clock::now() - opened_at, 800ms);
@@ -323,13 +349,13 @@ TEST_F(PlayerTest, WithoutASoundOutputFilesStillPlayOnTheSystemClock) {
 
 TEST_F(PlayerTest, MuteCarriesOverToTheNextFileAndKeepsTheClockRunning) {
     player_->SetMute(true);
-    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused));
+    ASSERT_TRUE(open(clips_->colours, OpenStart::paused));
     EXPECT_TRUE(player_->Mute());
-    ASSERT_TRUE(player_->Open(clips_->short_clip, &sink_, OpenStart::playing));
+    ASSERT_TRUE(open(clips_->short_clip, OpenStart::playing));
     EXPECT_TRUE(player_->Mute());
     ASSERT_TRUE(pump_until_state(TPlayState::psEnd, 10s));
     player_->SetMute(false);
-    ASSERT_TRUE(player_->Open(clips_->short_clip, &sink_, OpenStart::paused));
+    ASSERT_TRUE(open(clips_->short_clip, OpenStart::paused));
     EXPECT_FALSE(player_->Mute());
 }
 
@@ -356,16 +382,34 @@ TEST_F(PlayerTest, BadFilesFailWithAClearTextAndLeaveNothingOpen) {
         const std::string bytes = velmora::testing::read_file(whole);
         velmora::testing::write_file(truncated, bytes.substr(0, bytes.size() / 2));
     }
+    // A named pipe with nobody writing to it: opening it would wait for a writer forever.
+    const std::string pipe = dir.file("pipe.mp4");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> writer_at_the_end(
+        &pipe, [](const std::string* path) {
+            // Lets a reader stuck on the pipe go, so that a failing test cannot hang.
+            const int fd = ::open(path->c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        });
+    const std::string folder = dir.file("folder.mp4");
+    std::filesystem::create_directory(folder);
     struct Case {
         std::string path;
         std::string reason;
     };
-    for (const Case& c : {Case{dir.file("missing.mp4"), "No such file or directory"},
-                          Case{random_bytes, "Invalid data"}, Case{empty, "Invalid data"},
-                          Case{text, "Invalid data"}, Case{truncated, ""}}) {
+    for (const Case& c :
+         {Case{dir.file("missing.mp4"), "does not exist"}, Case{random_bytes, "Invalid data"},
+          Case{empty, "empty"}, Case{text, "Invalid data"}, Case{truncated, ""},
+          Case{pipe, "named pipe"}, Case{folder, "folder"}}) {
         SCOPED_TRACE(c.path);
         opened_.clear();
-        EXPECT_FALSE(player_->Open(c.path, &sink_, OpenStart::paused));
+        failures_.clear();
+        // The failure comes as an event, within the bound of open(): never a blocked caller.
+        EXPECT_FALSE(open(c.path, OpenStart::paused));
+        ASSERT_EQ(failures_.size(), 1u);
+        EXPECT_EQ(failure(), player_->LastErrMsg());
         EXPECT_NE(player_->LastErrMsg().find(c.path), std::string::npos) << player_->LastErrMsg();
         EXPECT_NE(player_->LastErrMsg().find(c.reason), std::string::npos) << player_->LastErrMsg();
         EXPECT_TRUE(opened_.empty());
@@ -376,7 +420,7 @@ TEST_F(PlayerTest, BadFilesFailWithAClearTextAndLeaveNothingOpen) {
         player_->Pause();
     }
     // A good file opens after them.
-    EXPECT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused));
+    EXPECT_TRUE(open(clips_->colours, OpenStart::paused));
 }
 
 TEST_F(PlayerTest, FileCutShortWithItsIndexInFrontPlaysToWhereItEnds) {
@@ -386,7 +430,7 @@ TEST_F(PlayerTest, FileCutShortWithItsIndexInFrontPlaysToWhereItEnds) {
     const std::string truncated = dir.file("cut.mp4");
     const std::string bytes = velmora::testing::read_file(whole);
     velmora::testing::write_file(truncated, bytes.substr(0, bytes.size() * 6 / 10));
-    ASSERT_TRUE(player_->Open(truncated, &sink_, OpenStart::playing)) << player_->LastErrMsg();
+    ASSERT_TRUE(open(truncated, OpenStart::playing)) << player_->LastErrMsg();
     ASSERT_TRUE(pump_until_state(TPlayState::psEnd, 10s));
     player_->Seek(2900000, SeekFlags::none, SeekWait::wait_for_seek_end);
     player_->Seek(100000, SeekFlags::sfAny, SeekWait::wait_for_seek_end);
@@ -404,20 +448,20 @@ TEST_F(PlayerTest, StopIsHarmlessFromEveryStateAndTwice) {
         std::function<void()> reach;
     };
     const std::vector<Step> steps = {
-        {"paused", [&] { ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused)); }},
+        {"paused", [&] { ASSERT_TRUE(open(clips_->colours, OpenStart::paused)); }},
         {"playing",
          [&] {
-             ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::playing));
+             ASSERT_TRUE(open(clips_->colours, OpenStart::playing));
              ui_.pump_for(200ms);
          }},
         {"seeking",
          [&] {
-             ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::playing));
+             ASSERT_TRUE(open(clips_->colours, OpenStart::playing));
              player_->Seek(2000000, SeekFlags::none, SeekWait::no_wait);
          }},
         {"ended",
          [&] {
-             ASSERT_TRUE(player_->Open(clips_->short_clip, &sink_, OpenStart::playing));
+             ASSERT_TRUE(open(clips_->short_clip, OpenStart::playing));
              ASSERT_TRUE(pump_until_state(TPlayState::psEnd, 10s));
          }},
     };
@@ -444,13 +488,13 @@ TEST_F(PlayerTest, StopIsHarmlessFromEveryStateAndTwice) {
 }
 
 TEST_F(PlayerTest, OpeningAnotherFileStopsTheFirstAndDropsItsLateReports) {
-    ASSERT_TRUE(player_->Open(clips_->short_clip, &sink_, OpenStart::playing));
+    ASSERT_TRUE(open(clips_->short_clip, OpenStart::playing));
     ui_.pump_for(300ms);
     // Reports of the first file still queued when the second opens must not reach the window.
     player_->Stop(StopMode::no_wait);
-    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused));
     positions_.clear();
     states_.clear();
+    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused));
     ui_.pump_for(1500ms);
     EXPECT_EQ(states_, (std::vector<TPlayState>{TPlayState::psStop, TPlayState::psPause}));
     for (int64_t position : positions_) {
@@ -460,7 +504,7 @@ TEST_F(PlayerTest, OpeningAnotherFileStopsTheFirstAndDropsItsLateReports) {
 }
 
 TEST_F(PlayerTest, UpdateScreenPositionShowsThePictureAgain) {
-    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::paused));
+    ASSERT_TRUE(open(clips_->colours, OpenStart::paused));
     ASSERT_TRUE(player_->WaitForFirstPicture(5s));
     ui_.pump_for(100ms);
     const int presented = sink_.seen().presented;
@@ -469,7 +513,7 @@ TEST_F(PlayerTest, UpdateScreenPositionShowsThePictureAgain) {
 }
 
 TEST_F(PlayerTest, ReportsQueuedWhenThePlayerIsDestroyedAreDropped) {
-    ASSERT_TRUE(player_->Open(clips_->colours, &sink_, OpenStart::playing));
+    ASSERT_TRUE(open(clips_->colours, OpenStart::playing));
     std::this_thread::sleep_for(300ms);
     player_.reset();
     positions_.clear();

@@ -103,6 +103,8 @@ class ScreenPanelTest : public QObject {
                 height = panel.height();
             };
             QVERIFY(player.Open(clip, &panel, velmora::media::OpenStart::paused));
+            QVERIFY(ui.pump_until([&] { return !player.IsOpening(); }, std::chrono::seconds(10)));
+            QVERIFY(player.IsOpen());
             QVERIFY(player.WaitForFirstPicture(std::chrono::seconds(5)));
             QTRY_VERIFY(panel.showing_picture());
             QCOMPARE(panel.picture().size(), QSize(200, 124));

@@ -51,6 +51,35 @@ bool make_corner_clip(const std::filesystem::path& output, int width, int height
     return made;
 }
 
+bool make_red_picture(const std::filesystem::path& output, int width, int height,
+                      const std::string& pixel_format, int frames) {
+    // Scaled down from a larger picture: the colour source itself keeps its sizes even.
+    const std::string picture =
+        "-f lavfi -i \"color=c=red:size=32x32:rate=25,scale=" + std::to_string(width) + ":" +
+        std::to_string(height) + ":flags=neighbor,setsar=1,format=" + pixel_format + "\"";
+    if (frames == 0) {
+        return run_ffmpeg(picture + " -frames:v 1 -update 1", output);
+    }
+    return run_ffmpeg(picture + " -frames:v " + std::to_string(frames) + " -c:v rawvideo -f nut",
+                      output);
+}
+
+bool make_wild_timestamp_clip(const std::filesystem::path& output) {
+    std::filesystem::path plain = output;
+    plain += ".plain.ts";
+    const bool made =
+        run_ffmpeg(
+            "-f lavfi -i color=c=red:size=64x48:rate=25:duration=3 -f lavfi -i "
+            "sine=duration=3 -c:v mpeg2video -g 1 -c:a mp2",
+            plain) &&
+        run_ffmpeg("-i '" + plain.string() +
+                       "' -c copy -bsf:v \"setts=pts=if(eq(N\\,40)\\,PTS+5376/TB\\,PTS)\"",
+                   output);
+    std::error_code ignored;
+    std::filesystem::remove(plain, ignored);
+    return made;
+}
+
 bool set_mp4_track_matrix(const std::filesystem::path& file, int a, int b, int c, int d) {
     std::vector<char> bytes;
     {

@@ -25,4 +25,14 @@ bool make_corner_clip(const std::filesystem::path& output, int width, int height
 // translation): the mirrored turns that ffmpeg's rotate metadata cannot tag.
 bool set_mp4_track_matrix(const std::filesystem::path& file, int a, int b, int c, int d);
 
+// A red picture of width x height in pixel_format (any the rawvideo coder takes: yuv420p, gray,
+// pal8, ...) as a NUT file of frames raw pictures at 25 fps; a still picture file (PNG, JPEG,
+// BMP by the output's extension) when frames is 0.
+bool make_red_picture(const std::filesystem::path& output, int width, int height,
+                      const std::string& pixel_format, int frames);
+
+// A 3 s MPEG-TS clip, 64 x 48 red pictures at 25 fps with sound, one of whose pictures in the
+// middle is stamped about 5376 s late (as a damaged file can be).
+bool make_wild_timestamp_clip(const std::filesystem::path& output);
+
 }  // namespace velmora::testing
