@@ -77,31 +77,21 @@ int main(int argc, char** argv) {
         queue.push_back(std::move(handler));
     });
     bool ended = false;
+    bool opened = false;
+    std::string open_error;
     int64_t duration_us = 0;
     player.OnFileOpen = [&](int64_t duration, int, int, int& width, int& height) {
         duration_us = duration;
         width = 640;
         height = 360;
+        opened = true;
     };
+    player.OnOpenFailed = [&](const std::string& text) { open_error = text; };
     player.OnState = [&](velmora::media::TPlayState state) {
         ended = ended || state == velmora::media::TPlayState::psEnd;
     };
-    BenchSink sink(mode == "pane");
-    const double cpu_start = cpu_seconds();
-    const auto wall_start = std::chrono::steady_clock::now();
-    const bool idle = mode == "paused";
-    // As the window does: open paused, then play.
-    if (!player.Open(argv[1], &sink, velmora::media::OpenStart::paused)) {
-        std::fprintf(stderr, "%s\n", player.LastErrMsg().c_str());
-        return 1;
-    }
-    player.WaitForFirstPicture(5s);
-    if (!idle) {
-        player.Resume();
-    }
-    const auto limit = wall_start + (idle ? std::chrono::microseconds(10s)
-                                          : std::chrono::microseconds(duration_us) + 10s);
-    while (!ended && std::chrono::steady_clock::now() < limit) {
+    // Runs the events the player posted, as the window's thread does.
+    const auto run_posted = [&] {
         std::deque<std::function<void()>> now;
         {
             std::lock_guard lock(queue_mutex);
@@ -110,6 +100,34 @@ int main(int argc, char** argv) {
         for (auto& handler : now) {
             handler();
         }
+    };
+    BenchSink sink(mode == "pane");
+    const double cpu_start = cpu_seconds();
+    const auto wall_start = std::chrono::steady_clock::now();
+    const bool idle = mode == "paused";
+    // As the window does: open paused (the file is read on the player's thread), then play.
+    if (!player.Open(argv[1], &sink, velmora::media::OpenStart::paused)) {
+        std::fprintf(stderr, "%s\n", player.LastErrMsg().c_str());
+        return 1;
+    }
+    while (!opened && open_error.empty() && std::chrono::steady_clock::now() < wall_start + 10s) {
+        run_posted();
+        std::this_thread::sleep_for(1ms);
+    }
+    if (!opened) {
+        std::fprintf(stderr, "%s\n",
+                     open_error.empty() ? "the file did not open in 10 s" : open_error.c_str());
+        return 1;
+    }
+    player.WaitForFirstPicture(5s);
+    if (!idle) {
+        player.Resume();
+    }
+    const auto limit =
+        std::chrono::steady_clock::now() +
+        (idle ? std::chrono::microseconds(10s) : std::chrono::microseconds(duration_us) + 10s);
+    while (!ended && std::chrono::steady_clock::now() < limit) {
+        run_posted();
         std::this_thread::sleep_for(10ms);
     }
     const double wall =
