@@ -124,7 +124,7 @@ void TForm1::FFVCLTerminate(const media::TTerminateInfo& ATerminateInfo) {
         }
     }
     if (ATerminateInfo.Exception) {
-        boxes_.warning(this, kProgramTitle, to_q(ATerminateInfo.ExceptionMsg));
+        boxes_.warning(this, kProgramTitle, to_q(convert::failure_message(ATerminateInfo)));
     }
 }
 

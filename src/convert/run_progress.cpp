@@ -22,4 +22,37 @@ int simultaneous_tasks(const std::string& thread_count_text) {
     return std::clamp(parse_decimal_integer(thread_count_text).value_or(1), 1, 19);
 }
 
+std::string failure_message(const media::TTerminateInfo& info) {
+    using media::FailureKind;
+    std::string sentence;
+    switch (info.Kind) {
+        case FailureKind::input_unreadable:
+            sentence = "无法读取输入文件：文件可能已损坏，或不是支持的视频/音频格式。";
+            break;
+        case FailureKind::setting_refused:
+            sentence = "编码器不接受所选的输出设置。请换一种输出格式，或调整预置选项后重试。";
+            break;
+        case FailureKind::disk_full:
+            sentence = "磁盘空间不足，输出文件没有写完。请清理磁盘或更换输出目录后重试。";
+            break;
+        case FailureKind::output_unwritable:
+            sentence = "无法写入输出目录。请检查该目录是否存在、是否有写入权限，或更换输出目录。";
+            break;
+        case FailureKind::worker_crashed:
+            sentence = "转换进程意外退出，该文件没有转换完成。请重试，或换一种输出格式。";
+            break;
+        case FailureKind::worker_hung:
+            sentence = "转换进程长时间没有响应，已被结束。请重试。";
+            break;
+        case FailureKind::none:
+        case FailureKind::internal:
+            sentence = "转换失败。";
+            break;
+    }
+    if (info.ExceptionMsg.empty()) {
+        return sentence;
+    }
+    return sentence + "\n\n详细信息：" + info.ExceptionMsg;
+}
+
 }  // namespace velmora::convert

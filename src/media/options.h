@@ -17,36 +17,36 @@ enum class TThreadPriority : int { tpIdle = 0, tpLowest = 1, tpLower = 2, tpNorm
 
 // What a task reads: one input file and how to open it.
 struct TInputOptions {
-    std::string FileName;      // input path
-    std::string FileFormat;    // forced demuxer name; empty: probe the file
-    int64_t TimeStart_us = -1; // start offset; -1: from the beginning
-    int ProgramIndex = -1;     // -1: every program of the input
+    std::string FileName;       // input path
+    std::string FileFormat;     // forced demuxer name; empty: probe the file
+    int64_t TimeStart_us = -1;  // start offset; -1: from the beginning
+    int ProgramIndex = -1;      // -1: every program of the input
 };
 
 // What a task writes. Integers of -1 are "not set"; empty texts give the engine's own choice.
 struct TOutputOptions {
-    std::string FileName;         // output path, filled when the output is attached
-    std::string FileExt;          // extension with its dot
-    std::string FileFormat;       // forced muxer name; empty: chosen from the extension
-    std::string AudioCodec;       // encoder name; empty: the container's default
-    int AudioChannels = -1;       // applied when > 0
-    int AudioSampleRate = -1;     // Hz, applied when > 0
-    int AudioBitrate = -1;        // bit/s, applied when > 0
-    int AudioVolume = -1;         // 256 = unchanged; applied when >= 0
-    std::string AudioLanguage;    // language tag of the audio stream; kept empty by the job list
-    std::string VideoCodec;       // encoder name; empty: the container's default
-    std::string VideoPreset;      // preset file name, e.g. "libx264-default"; empty: none
-    std::string VideoTag;         // FourCC forced on the video stream
-    std::string FrameSize;        // "W*H"; empty: source size
-    int VideoBitrate = -1;        // bit/s, applied when > 0
-    std::string FrameRate;        // frames per second as text; empty: source rate
-    std::string FrameAspectRatio; // display aspect such as "16:9"; empty: source aspect
-    bool DisableVideo = false;    // the output carries no video
+    std::string FileName;          // output path, filled when the output is attached
+    std::string FileExt;           // extension with its dot
+    std::string FileFormat;        // forced muxer name; empty: chosen from the extension
+    std::string AudioCodec;        // encoder name; empty: the container's default
+    int AudioChannels = -1;        // applied when > 0
+    int AudioSampleRate = -1;      // Hz, applied when > 0
+    int AudioBitrate = -1;         // bit/s, applied when > 0
+    int AudioVolume = -1;          // 256 = unchanged; applied when >= 0
+    std::string AudioLanguage;     // language tag of the audio stream; kept empty by the job list
+    std::string VideoCodec;        // encoder name; empty: the container's default
+    std::string VideoPreset;       // preset file name, e.g. "libx264-default"; empty: none
+    std::string VideoTag;          // FourCC forced on the video stream
+    std::string FrameSize;         // "W*H"; empty: source size
+    int VideoBitrate = -1;         // bit/s, applied when > 0
+    std::string FrameRate;         // frames per second as text; empty: source rate
+    std::string FrameAspectRatio;  // display aspect such as "16:9"; empty: source aspect
+    bool DisableVideo = false;     // the output carries no video
     TOptionTargetType TargetType = TOptionTargetType::ttIgnore;
     TOptionNormType NormType = TOptionNormType::ntAuto;
-    std::string VideoFilters;     // filter-graph text applied to the video
-    int64_t TimeStart_us = -1;    // no start offset
-    int64_t TimeLength_us = -1;   // no length limit
+    std::string VideoFilters;    // filter-graph text applied to the video
+    int64_t TimeStart_us = -1;   // no start offset
+    int64_t TimeLength_us = -1;  // no length limit
 };
 
 // Progress of one running task, sent every 500 ms.
@@ -62,12 +62,25 @@ struct TProgressInfo {
     int64_t TotalDuration = 0;    // media time of the input, microseconds; <= 0 unknown
 };
 
+// What kind of failure ended a task, for a sentence in the user's words beside the technical text.
+enum class FailureKind : int32_t {
+    none = 0,
+    input_unreadable,   // the input cannot be opened or decoded
+    setting_refused,    // an encoder or the container refused the output's settings
+    disk_full,          // no space left where the output is written
+    output_unwritable,  // the output's folder cannot be written
+    worker_crashed,     // the conversion process died
+    worker_hung,        // the conversion process stopped responding and was ended
+    internal,           // anything else
+};
+
 // End of one task (TaskIndex >= 0) or of the whole run (TaskIndex == -1).
 struct TTerminateInfo {
     int32_t TaskIndex = -1;
     bool Finished = false;
     bool Exception = false;
-    std::string ExceptionMsg;
+    std::string ExceptionMsg;              // the technical text, for the diagnostic log
+    FailureKind Kind = FailureKind::none;  // with Exception: what kind of failure it was
 };
 
 }  // namespace velmora::media

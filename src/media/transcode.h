@@ -30,14 +30,14 @@ struct PreviewFrame {
 // Pause, resume and stop requests from the controlling thread; the core polls them between
 // packets and blocks in wait_while_paused() while paused.
 class TranscodeControl {
-public:
+  public:
     void request_stop();
     void set_paused(bool paused);
     bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
     // Returns at once unless paused; while paused blocks until resumed or stopped.
     void wait_while_paused();
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable resumed_;
@@ -63,6 +63,7 @@ struct TranscodeResult {
     bool stopped = false;    // a stop request ended it; the output was closed properly
     bool failed = false;     // an error ended it
     std::string error_text;  // what went wrong, when failed
+    FailureKind kind = FailureKind::none;  // and its kind
 };
 
 // Checks an output before any work: encoders exist (after substitution), the container takes

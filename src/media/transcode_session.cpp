@@ -68,11 +68,29 @@ TranscodeSession::~TranscodeSession() {
     av_channel_layout_uninit(&audio_.audio_in.channel_layout);
 }
 
-bool TranscodeSession::fail(const std::string& text) {
+bool TranscodeSession::fail(const std::string& text, FailureKind kind) {
     if (error_text_.empty()) {
         error_text_ = text;
+        failure_kind_ = kind;
     }
     return false;
+}
+
+bool TranscodeSession::fail_writing(const std::string& text, int av_error) {
+    const std::string detailed = describe_av_error(text, av_error);
+    switch (av_error) {
+        case AVERROR(ENOSPC):
+        case AVERROR(EDQUOT):
+        case AVERROR(EFBIG):
+            return fail(detailed, FailureKind::disk_full);
+        case AVERROR(EACCES):
+        case AVERROR(EPERM):
+        case AVERROR(EROFS):
+        case AVERROR(ENOENT):
+            return fail(detailed, FailureKind::output_unwritable);
+        default:
+            return fail(detailed, FailureKind::internal);
+    }
 }
 
 void TranscodeSession::log(int level, const std::string& line) const {
@@ -100,6 +118,7 @@ TranscodeResult TranscodeSession::run() {
         }
         result.failed = true;
         result.error_text = error_text_.empty() ? "The conversion failed" : error_text_;
+        result.kind = error_text_.empty() ? FailureKind::internal : failure_kind_;
         return result;
     }
     result.stopped = control_.stop_requested();
@@ -111,7 +130,7 @@ bool TranscodeSession::open_input() {
     std::string error;
     input_ = velmora::media::open_input(input_options_.FileName, input_options_.FileFormat, error);
     if (!input_) {
-        return fail(error);
+        return fail(error, FailureKind::input_unreadable);
     }
     video_.input_index = find_main_stream(input_.get(), AVMEDIA_TYPE_VIDEO);
     audio_.input_index = find_main_stream(input_.get(), AVMEDIA_TYPE_AUDIO);
@@ -150,7 +169,8 @@ bool TranscodeSession::open_input() {
         }
     }
     if (video_.input_index < 0 && audio_.input_index < 0) {
-        return fail("No audio or video stream of " + input_options_.FileName + " can be decoded");
+        return fail("No audio or video stream of " + input_options_.FileName + " can be decoded",
+                    FailureKind::input_unreadable);
     }
 
     const int64_t input_start = input_->start_time != AV_NOPTS_VALUE ? input_->start_time : 0;
@@ -182,7 +202,8 @@ bool TranscodeSession::open_decoder(Lane& lane) {
     const AVCodecParameters* par = lane.input_stream->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec) {
-        return fail(std::string("No decoder for \"") + avcodec_get_name(par->codec_id) + "\"");
+        return fail(std::string("No decoder for \"") + avcodec_get_name(par->codec_id) + "\"",
+                    FailureKind::input_unreadable);
     }
     lane.decoder.reset(avcodec_alloc_context3(codec));
     if (!lane.decoder) {
@@ -190,7 +211,8 @@ bool TranscodeSession::open_decoder(Lane& lane) {
     }
     int ret = avcodec_parameters_to_context(lane.decoder.get(), par);
     if (ret < 0) {
-        return fail(describe_av_error("Cannot set up the decoder", ret));
+        return fail(describe_av_error("Cannot set up the decoder", ret),
+                    FailureKind::input_unreadable);
     }
     lane.decoder->pkt_timebase = lane.input_stream->time_base;
     lane.decoder->thread_count = 0;
@@ -202,7 +224,8 @@ bool TranscodeSession::open_decoder(Lane& lane) {
     if (ret < 0) {
         return fail(describe_av_error(std::string("Cannot open the decoder \"") + codec->name +
                                           "\" of " + input_options_.FileName,
-                                      ret));
+                                      ret),
+                    FailureKind::input_unreadable);
     }
     return true;
 }
@@ -225,7 +248,7 @@ bool TranscodeSession::prepare_output() {
     }
     std::string error;
     if (!plan_output(output_options_, env_, &source, plan_, error)) {
-        return fail(error);
+        return fail(error, FailureKind::setting_refused);
     }
     for (const std::string& note : plan_.notes) {
         log(static_cast<int>(LogLevel::warning), note);
@@ -243,7 +266,7 @@ bool TranscodeSession::prepare_output() {
 
     pending_ = std::make_unique<PendingOutput>(output_options_.FileName);
     if (!pending_->ok()) {
-        return fail(pending_->error_text());
+        return fail(pending_->error_text(), FailureKind::output_unwritable);
     }
     AVFormatContext* raw = nullptr;
     const int ret = avformat_alloc_output_context2(&raw, plan_.format, nullptr,
@@ -371,11 +394,12 @@ bool TranscodeSession::setup_video(Lane& lane) {
     }
     int ret = avcodec_open2(enc, codec, options.address());
     if (ret < 0) {
-        return fail(describe_av_error(std::string("Cannot open the video encoder \"") +
-                                          codec->name + "\" (" + std::to_string(enc->width) + "x" +
-                                          std::to_string(enc->height) + ", " + q_text(rate) +
-                                          " fps)",
-                                      ret));
+        return fail(
+            describe_av_error(std::string("Cannot open the video encoder \"") + codec->name +
+                                  "\" (" + std::to_string(enc->width) + "x" +
+                                  std::to_string(enc->height) + ", " + q_text(rate) + " fps)",
+                              ret),
+            FailureKind::setting_refused);
     }
     for (const AVDictionaryEntry* e = nullptr;
          (e = av_dict_get(options.get(), "", e, AV_DICT_IGNORE_SUFFIX));) {
@@ -446,7 +470,7 @@ bool TranscodeSession::setup_audio(Lane& lane) {
         lane.amrnb = std::make_unique<AmrNbEncoder>(static_cast<int>(audio.bitrate));
         if (!lane.amrnb->ok()) {
             av_channel_layout_uninit(&layout);
-            return fail("Cannot start the AMR-NB encoder");
+            return fail("Cannot start the AMR-NB encoder", FailureKind::setting_refused);
         }
         lane.encoder_time_base = AVRational{1, AmrNbEncoder::kSampleRate};
     } else {
@@ -473,7 +497,8 @@ bool TranscodeSession::setup_audio(Lane& lane) {
             return fail(describe_av_error(std::string("Cannot open the audio encoder \"") +
                                               codec->name + "\" (" + std::to_string(sample_rate) +
                                               " Hz, " + layout_name + ")",
-                                          ret));
+                                          ret),
+                        FailureKind::setting_refused);
         }
         lane.encoder_time_base = enc->time_base;
     }
@@ -527,8 +552,7 @@ bool TranscodeSession::write_header() {
         const std::string url = "file:" + pending_->temporary_path();
         ret = avio_open(&out->pb, url.c_str(), AVIO_FLAG_WRITE);
         if (ret < 0) {
-            return fail(
-                describe_av_error("Cannot write the output file " + output_options_.FileName, ret));
+            return fail_writing("Cannot write the output file " + output_options_.FileName, ret);
         }
     }
     // Like the ffmpeg command line: at most 0.7 s between the streams in the file.
@@ -546,7 +570,8 @@ bool TranscodeSession::write_header() {
     ret = avformat_write_header(out, options.address());
     if (ret < 0) {
         return fail(describe_av_error(
-            std::string("Cannot start the \"") + plan_.format->name + "\" output", ret));
+                        std::string("Cannot start the \"") + plan_.format->name + "\" output", ret),
+                    FailureKind::setting_refused);
     }
     header_written_ = true;
     return true;
@@ -613,7 +638,8 @@ bool TranscodeSession::convert() {
     }
     if (video_.frames_encoded == 0 && audio_.frames_encoded == 0 && !control_.stop_requested()) {
         return fail("Nothing could be decoded from " + input_options_.FileName +
-                    (decode_errors_ > 0 ? " (the data is damaged)" : ""));
+                        (decode_errors_ > 0 ? " (the data is damaged)" : ""),
+                    FailureKind::input_unreadable);
     }
     return true;
 }
@@ -847,7 +873,7 @@ bool TranscodeSession::write_packet(Lane& lane, AVPacket* packet) {
     const int ret = av_interleaved_write_frame(output_.get(), packet);
     av_packet_unref(packet);
     if (ret < 0) {
-        return fail(describe_av_error("Cannot write to " + output_options_.FileName, ret));
+        return fail_writing("Cannot write to " + output_options_.FileName, ret);
     }
     return true;
 }
@@ -855,13 +881,12 @@ bool TranscodeSession::write_packet(Lane& lane, AVPacket* packet) {
 bool TranscodeSession::finish_output() {
     int ret = av_write_trailer(output_.get());
     if (ret < 0) {
-        return fail(describe_av_error("Cannot finish the output " + output_options_.FileName, ret));
+        return fail_writing("Cannot finish the output " + output_options_.FileName, ret);
     }
     if (output_->pb) {
         avio_flush(output_->pb);
         if (output_->pb->error < 0) {
-            return fail(describe_av_error("Cannot write to " + output_options_.FileName,
-                                          output_->pb->error));
+            return fail_writing("Cannot write to " + output_options_.FileName, output_->pb->error);
         }
     }
     output_.reset();  // closes the file before it is renamed
@@ -873,7 +898,7 @@ bool TranscodeSession::finish_output() {
     }
     std::string error;
     if (!pending_->commit(error)) {
-        return fail(error);
+        return fail(error, FailureKind::output_unwritable);
     }
     report_progress(true);
     return true;

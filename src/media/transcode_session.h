@@ -50,7 +50,9 @@ class TranscodeSession {
         bool input_done = false;
     };
 
-    bool fail(const std::string& text);
+    bool fail(const std::string& text, FailureKind kind = FailureKind::internal);
+    // A failure to write the output: no space, no permission, or another error.
+    bool fail_writing(const std::string& text, int av_error);
     void log(int level, const std::string& line) const;
     bool open_input();
     bool open_decoder(Lane& lane);
@@ -98,6 +100,7 @@ class TranscodeSession {
     int timestamp_jumps_ = 0;
     bool header_written_ = false;
     std::string error_text_;
+    FailureKind failure_kind_ = FailureKind::none;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::duration paused_for_{};  // excluded from the speed
     std::chrono::steady_clock::time_point last_progress_;

@@ -446,8 +446,12 @@ void Form1RunTest::failed_task_shows_one_warning_with_the_program_title() {
     info.CurrentDuration = 100'000;
     info.TotalDuration = 500'000;
     w.form->FFVCLProgress(info);
-    w.form->FFVCLTerminate({0, false, true, "encoder exploded"});
-    QCOMPARE(w.boxes.shown, QStringList{"warning|Velmora视频格式转换器|encoder exploded"});
+    w.form->FFVCLTerminate(
+        {0, false, true, "encoder exploded", velmora::media::FailureKind::setting_refused});
+    // The user's words first, the technical text after them.
+    QCOMPARE(w.boxes.shown,
+             QStringList{"warning|Velmora视频格式转换器|编码器不接受所选的输出设置。请换一种输出格式，"
+                         "或调整预置选项后重试。\n\n详细信息：encoder exploded"});
     QCOMPARE(w.cell(0, JobColumn::Progress), "20%");
 }
 

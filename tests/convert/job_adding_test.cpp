@@ -236,6 +236,29 @@ TEST(PresetChoice, ListsStandOnTheirPreselectedEntries) {
     EXPECT_TRUE(values.Video_FrameSize.empty());   // "保持原分辨率"
 }
 
+// The warning box says what happened and what to do in the user's words, then the detail.
+TEST(RunProgress, FailureMessagesNameTheKindFirst) {
+    using media::FailureKind;
+    const struct {
+        FailureKind kind;
+        const char* begins;
+    } cases[] = {
+        {FailureKind::input_unreadable, "无法读取输入文件"},
+        {FailureKind::setting_refused, "编码器不接受所选的输出设置"},
+        {FailureKind::disk_full, "磁盘空间不足"},
+        {FailureKind::output_unwritable, "无法写入输出目录"},
+        {FailureKind::worker_crashed, "转换进程意外退出"},
+        {FailureKind::worker_hung, "转换进程长时间没有响应"},
+        {FailureKind::internal, "转换失败。"},
+    };
+    for (const auto& c : cases) {
+        const std::string message =
+            failure_message({0, false, true, "Cannot write: No space", c.kind});
+        EXPECT_EQ(message.rfind(c.begins, 0), 0u) << message;
+        EXPECT_TRUE(message.ends_with("\n\n详细信息：Cannot write: No space")) << message;
+    }
+}
+
 TEST(RunProgress, CellsOfAProgressNotification) {
     media::TProgressInfo info;
     info.FPS = 0;

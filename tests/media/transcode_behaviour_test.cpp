@@ -176,6 +176,7 @@ TEST_F(Conversion, FailureKeepsAnExistingFileAndLeavesNothingElse) {
     // Fails before writing: an input that is not media.
     TranscodeResult result = transcode(input_of(out.file("bad.mp4")), o, kEnv, control, {}, 0);
     EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.kind, velmora::media::FailureKind::input_unreadable);
     // Fails while writing: the file may not grow beyond 64 KiB (as on a full disk).
     {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -190,6 +191,7 @@ TEST_F(Conversion, FailureKeepsAnExistingFileAndLeavesNothingElse) {
     }
     EXPECT_TRUE(result.failed);
     EXPECT_NE(result.error_text.find("Cannot write"), std::string::npos) << result.error_text;
+    EXPECT_EQ(result.kind, velmora::media::FailureKind::disk_full);
     EXPECT_EQ(read_file(existing), "the previous conversion");
     EXPECT_EQ(folder_entries(out.path()), (std::vector<std::string>{"bad.mp4", "result.mp4"}));
 
@@ -220,6 +222,13 @@ TEST_F(Conversion, OutputFolderMustExist) {
     const TranscodeResult result = transcode(input_of(clip()), o, kEnv, control, {}, 0);
     EXPECT_TRUE(result.failed);
     EXPECT_NE(result.error_text.find("output folder"), std::string::npos) << result.error_text;
+    EXPECT_EQ(result.kind, velmora::media::FailureKind::output_unwritable);
+
+    // A setting no encoder can take.
+    o.FileName = out.file("out.mp4");
+    o.FrameRate = "0";
+    EXPECT_EQ(transcode(input_of(clip()), o, kEnv, control, {}, 0).kind,
+              velmora::media::FailureKind::setting_refused);
 }
 
 TEST_F(Conversion, PreviewFramesOnlyWhenWantedAndThrottled) {
