@@ -286,15 +286,12 @@ int run_convert_command(int argc, char** argv) {
         steps.apply_preset = [&](const std::string& added) {
             return convert::preset_values_for(choice, added, naming);
         };
-        std::error_code missing;
-        if (!std::filesystem::is_regular_file(file, missing)) {
-            std::cerr << "velmora --convert: not a file: " << file << "\n";
-            ++skipped;
-            continue;
-        }
-        const convert::AddedJob job = convert::job_from_file(encoder, file, steps);
+        // Read in the engine's probe worker, as the window reads the files it adds: a file
+        // that crashes or hangs the demuxers costs only its own entry.
+        const media::ProbeResult probe = encoder.probe(file);
+        const convert::AddedJob job = convert::job_from_file(encoder, file, probe, steps);
         if (job.outcome != convert::AddOutcome::Added) {
-            std::cerr << "velmora --convert: skipped: " << file << "\n";
+            std::cerr << "velmora --convert: skipped " << file << ": " << job.error_text << "\n";
             ++skipped;
             continue;
         }

@@ -16,9 +16,13 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <deque>
+#include <memory>
+
 #include "app/add_dialogs.h"
 #include "app/control_groups.h"
 #include "convert/job_from_file.h"
+#include "convert/probe_queue.h"
 #include "jobs/companion_table.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_services.h"
@@ -228,6 +232,12 @@ class TForm1 : public QMainWindow {
     // files as "添加多个文件" does, each folder as "添加整个目录" does. Nothing while the Add
     // group is disabled.
     void add_named_paths(const QStringList& named_paths);
+    // An add command is probing its files (they come in one by one; adding, editing, clearing
+    // and starting are held meanwhile), or waits for its turn.
+    bool adding() const;
+    // Replaces how the add commands probe their files (tests hold a probe in progress with it).
+    // Ignored while adding.
+    void set_file_probe(convert::FileProbe probe);
     // Rebuilds the engine's task list from the job rows; false (after an error box naming the
     // row) when a row cannot become a task.
     bool button28Click();
@@ -378,17 +388,37 @@ class TForm1 : public QMainWindow {
     void connect_adding_controls();
     // Loads the engine's libraries from the data folder's "LibAV" on first use.
     bool load_engine_libraries();
-    // Adds files taken from the last to the first; false when the command stopped early.
-    bool add_files_last_first(const QStringList& files);
-    // The several-files and directory commands after their dialogs.
-    void add_several_files(const QStringList& files);
-    void add_directory(const QString& folder, int rows_before);
-    // The per-file steps of adding.
-    convert::AddOutcome add_one_file(const QString& file);
+    // How an add command ends: one file selects its row when it was added; several files and
+    // a folder select the last row, and a folder that added nothing says so.
+    enum class AddKind { OneFile, SeveralFiles, Folder };
+    struct AddCommand {
+        AddKind kind = AddKind::OneFile;
+        QStringList files;  // as the dialog lists them; the last is added first
+        QString folder;     // a folder command: its files
+    };
+    // Queues a command; it starts at once unless another one is adding.
+    void queue_add_command(AddCommand command);
+    void begin_next_add_command();
+    // A probed file reached this thread: its per-file steps; false ends the command.
+    bool take_probed_file(convert::ProbedFile& item);
+    // The command's files are done (completed) or it stopped early.
+    void end_add_command(bool completed);
+    // The per-file steps of adding a probed file.
+    convert::AddOutcome add_one_file(const QString& file, const media::ProbeResult& probe);
     // Selects the last row and focuses the list.
     void select_last_row();
     AddDialogs add_dialogs_;
     QStringList open_file_filters_;
+    std::unique_ptr<convert::ProbeQueue> probe_queue_;
+    std::deque<AddCommand> pending_adds_;
+    AddKind adding_kind_ = AddKind::OneFile;  // of the command being run
+    int rows_before_adding_ = 0;
+    int rows_added_ = 0;
+    // The states of the groups held while a command adds, to put back afterwards.
+    GroupState held_add_ = GroupState::Enabled;
+    GroupState held_edit_ = GroupState::Enabled;
+    GroupState held_clear_ = GroupState::Enabled;
+    GroupState held_start_ = GroupState::Enabled;
 
     // preview and editing state (form1_preview.cpp, form1_editing.cpp)
     // Creates the player on the notification queue and connects the pane's controls.

@@ -46,6 +46,10 @@ bool TForm1::button28Click() {
 }
 
 void TForm1::btnStartClick() {
+    // Starting is held while an add command fills the list; its rows come first.
+    if (adding()) {
+        return;
+    }
     encoder_.set_thread_priority(options_ != nullptr ? options_->thread_priority()
                                                      : media::TThreadPriority::tpNormal);
     if (!button28Click()) {

@@ -15,6 +15,7 @@
 #include "media/encoder_backend.h"
 #include "media/logger.h"
 #include "media/notification_queue.h"
+#include "media/probe_worker.h"
 #include "media/worker.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_services.h"
@@ -59,6 +60,10 @@ std::optional<int> run_command_line_mode(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], velmora::media::kWorkerSwitch) == 0) {
         // A worker process of the encoder: converts the one task it is sent.
         return velmora::media::worker_main(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], velmora::media::kProbeWorkerSwitch) == 0) {
+        // The probe worker of the encoder: describes the files being added, one by one.
+        return velmora::media::probe_worker_main();
     }
     if (argc >= 2 && std::strcmp(argv[1], "--list-presets") == 0) {
         velmora::presets::write_presets_listing(std::cout);

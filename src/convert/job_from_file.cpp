@@ -3,7 +3,6 @@
 #include "convert/output_record.h"
 #include "jobs/text_format.h"
 #include "media/encoder.h"
-#include "media/probe.h"
 #include "presets/output_naming.h"
 
 namespace velmora::convert {
@@ -19,18 +18,19 @@ void log_framed(const JobFromFileSteps& steps, const std::string& line) {
 }  // namespace
 
 AddedJob job_from_file(media::Encoder& encoder, const std::string& file,
-                       const JobFromFileSteps& steps) {
+                       const media::ProbeResult& probe, const JobFromFileSteps& steps) {
     AddedJob job;
-    const media::ProbeResult probe = media::probe_file(file);
     if (!probe.ok) {
-        log_framed(steps, "***File load error: " + probe.error_text);
+        job.error_text = probe.error_text.empty() ? "Cannot read " + file : probe.error_text;
+        log_framed(steps, "***File load error: " + job.error_text);
         job.outcome = AddOutcome::Skipped;
         return job;
     }
 
     std::string error;
-    job.task_index = encoder.add_task(file, job.input, error);
+    job.task_index = encoder.add_task(file, job.input, error, probe.info_text);
     if (job.task_index < 0) {
+        job.error_text = error;
         log_framed(steps, "***File open error: " + error);
         job.outcome = AddOutcome::Stopped;
         return job;
@@ -46,6 +46,7 @@ AddedJob job_from_file(media::Encoder& encoder, const std::string& file,
 
     if (!encoder.set_output_file(job.task_index, values.Video_OutPutFileName, job.output, error)) {
         encoder.remove_task(job.task_index);
+        job.error_text = error;
         log_framed(steps, "***Cannot do convert, error: " + error);
         job.task_index = -1;
         job.outcome = AddOutcome::Stopped;

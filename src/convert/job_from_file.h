@@ -1,6 +1,6 @@
-// Turning one input file into a job: probe it, add its engine task, give it the current preset's
-// output and produce the texts of its row. The window's add commands and the command line
-// share these steps.
+// Turning one input file into a job: take what its probe found, add its engine task, give it the
+// current preset's output and produce the texts of its row. The window's add commands and the
+// command line share these steps.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 
 #include "jobs/job_columns.h"
 #include "media/options.h"
+#include "media/probe.h"
 #include "presets/preset_values.h"
 
 namespace velmora::media {
@@ -44,14 +45,17 @@ struct AddedJob {
     presets::PresetValues values;  // the current preset values the output record came from
     int64_t duration_us = 0;
     int64_t size_bytes = 0;
+    std::string error_text;  // why the file was skipped or the command stopped
 };
 
-// The per-file steps of adding: probe (log "***File load error: " on failure), add the task
-// ("***File open error: "), log the task's information text, apply the preset, fill the output
-// record, attach the output (on failure remove the task again, "***Cannot do convert, error: ")
-// and log "***Can do convert.". Each message line has an empty line before and after it.
+// The per-file steps of adding, once the file was probed (Encoder::probe, never in the
+// caller's own process): a failed probe logs "***File load error: " with its text; else add the
+// task with the probe's information text and nothing opened again ("***File open error: "), log
+// that text, apply the preset, fill the output record, attach the output (on failure remove the
+// task again, "***Cannot do convert, error: ") and log "***Can do convert.". Each message line
+// has an empty line before and after it.
 AddedJob job_from_file(media::Encoder& encoder, const std::string& file,
-                       const JobFromFileSteps& steps);
+                       const media::ProbeResult& probe, const JobFromFileSteps& steps);
 
 // The 24 sub-column texts of the new job's row: duration, size, output file name, empty progress
 // texts, task number, preset code, option indices, the output record's settings, and the

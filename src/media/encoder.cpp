@@ -5,6 +5,8 @@
 
 #include "media/logger.h"
 #include "media/preview_window.h"
+#include "media/probe_client.h"
+#include "media/probe_worker.h"
 
 namespace velmora::media {
 
@@ -30,7 +32,52 @@ bool Encoder::load_libraries(const std::string& libav_dir, std::string& error) {
     return libraries_loaded_;
 }
 
-int Encoder::add_task(const std::string& input_path, TInputOptions& options, std::string& error) {
+void Encoder::set_worker_mode(WorkerMode mode) {
+    mode_ = mode;
+    std::lock_guard lock(probe_mutex_);
+    probe_mode_ = mode;
+}
+
+void Encoder::set_worker_limits(WorkerLimits limits) {
+    limits_ = limits;
+    std::lock_guard lock(probe_mutex_);
+    probe_budget_ms_ = limits.probe_budget_ms;
+    if (probe_client_) {
+        probe_client_->set_budget_ms(limits.probe_budget_ms);
+    }
+}
+
+ProbeResult Encoder::probe(const std::string& path, const std::string& format_name,
+                           const std::atomic<bool>* stop) {
+    ProbeClient* client = nullptr;
+    {
+        std::lock_guard lock(probe_mutex_);
+        if (probe_mode_ == WorkerMode::thread) {
+            if (!backend_.probe) {
+                ProbeResult none;
+                none.error_text = "Cannot read " + path + ": no probe in this engine";
+                return none;
+            }
+        } else {
+            if (!probe_client_) {
+                probe_client_ = std::make_unique<ProbeClient>(
+                    WorkerCommand{worker_.executable, {kProbeWorkerSwitch}}, probe_budget_ms_);
+            }
+            client = probe_client_.get();
+        }
+    }
+    if (client == nullptr) {
+        return backend_.probe(path, format_name, stop);
+    }
+    return client->probe(path, format_name, stop, [this](const LogLine& line) {
+        if (Logger* logger = logger_.load()) {
+            logger->deliver(line);
+        }
+    });
+}
+
+int Encoder::add_task(const std::string& input_path, TInputOptions& options, std::string& error,
+                      std::string info_text) {
     TInputOptions input = options;
     input.FileName = input_path;
     Task task;
@@ -41,6 +88,9 @@ int Encoder::add_task(const std::string& input_path, TInputOptions& options, std
             return -1;
         }
         task.info_text = std::move(check.info_text);
+    }
+    if (!info_text.empty()) {
+        task.info_text = std::move(info_text);
     }
     options.FileName = input_path;
     task.input = input;

@@ -24,6 +24,7 @@
 namespace velmora::media {
 
 class Logger;
+class ProbeClient;
 class PreviewSink;
 class PreviewWindow;
 
@@ -43,9 +44,20 @@ class Encoder {
     bool load_libraries(const std::string& libav_dir, std::string& error);
     bool libraries_loaded() const { return libraries_loaded_; }
 
+    // Describes an input before it is added, never on the calling thread's own FFmpeg: in
+    // process mode in the probe worker (`--probe-worker` of the worker executable, one
+    // long-lived process, started anew after it died), in thread mode with the backend's probe.
+    // A crash, a hang past WorkerLimits::probe_budget_ms or *stop ends only this probe, with a
+    // text. Blocks the calling thread: call it from any thread but the user-interface one; one
+    // probe at a time.
+    ProbeResult probe(const std::string& path, const std::string& format_name = {},
+                      const std::atomic<bool>* stop = nullptr);
+
     // Adds a task reading input_path; fills options.FileName. -1 and an error text when the
-    // input cannot be opened.
-    int add_task(const std::string& input_path, TInputOptions& options, std::string& error);
+    // backend's look at the input refuses it. info_text describes the input (what its probe
+    // found) for task_info_text(); empty keeps the backend's text.
+    int add_task(const std::string& input_path, TInputOptions& options, std::string& error,
+                 std::string info_text = {});
     // Attaches the output path and a copy of options to a task and validates it at once; fills
     // options.FileName when it was empty. False and an error text when it cannot be written.
     bool set_output_file(int task, const std::string& path, TOutputOptions& options,
@@ -92,8 +104,9 @@ class Encoder {
     void set_logger(Logger* logger) { logger_ = logger; }
     // Preview pictures go here instead of the engine's own window (nullptr: the window).
     void set_preview_sink(PreviewSink* sink);
-    void set_worker_mode(WorkerMode mode) { mode_ = mode; }
-    void set_worker_limits(WorkerLimits limits) { limits_ = limits; }
+    void set_worker_mode(WorkerMode mode);
+    void set_worker_limits(WorkerLimits limits);
+    const WorkerCommand& worker_command() const { return worker_; }
     const EngineEnvironment& environment() const { return env_; }
     // The queue the notifications travel through (shared with the logger and the player).
     NotificationQueue& notification_queue() { return queue_; }
@@ -125,6 +138,11 @@ class Encoder {
     WorkerLimits limits_;
     std::atomic<bool> preview_{false};
     std::atomic<Logger*> logger_{nullptr};
+    // The probe worker, started on the first probe; the mode and limits as probes see them.
+    std::mutex probe_mutex_;
+    std::unique_ptr<ProbeClient> probe_client_;
+    WorkerMode probe_mode_ = WorkerMode::process;
+    int probe_budget_ms_ = WorkerLimits{}.probe_budget_ms;
 
     std::function<void(const TProgressInfo&)> progress_handler_;
     std::function<void(const TTerminateInfo&)> terminate_handler_;

@@ -1,6 +1,7 @@
 // Binds the encoder object to the transcoding core; linked only where it is used.
 #include "media/encoder_backend.h"
 
+#include "media/input_file.h"
 #include "media/library_check.h"
 #include "media/probe.h"
 
@@ -12,8 +13,12 @@ EngineBackend core_engine_backend() {
         return check_libraries(libav_dir, error);
     };
     backend.check_input = [](const TInputOptions& input) {
-        const ProbeResult probe = probe_file(input.FileName, input.FileFormat);
-        return InputCheck{probe.ok, probe.info_text, probe.error_text};
+        std::string problem = input_file_problem(input.FileName);
+        return InputCheck{problem.empty(), {}, std::move(problem)};
+    };
+    backend.probe = [](const std::string& path, const std::string& format_name,
+                       const std::atomic<bool>* stop) {
+        return probe_file(path, format_name, stop);
     };
     backend.validate_output = [](const TOutputOptions& output, const EngineEnvironment& env) {
         return validate_output(output, env);

@@ -1,7 +1,9 @@
 #include "media/input_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "media/av_error.h"
 
@@ -13,38 +15,85 @@ int stop_requested(void* flag) {
     return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
+// What the streams of an input hold, for a refusal: "text-mode art (ansi)", "subtitles", ...
+std::string stream_kinds(const AVFormatContext* input) {
+    std::vector<std::string> kinds;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* par = input->streams[i]->codecpar;
+        const char* codec = avcodec_get_name(par->codec_id);
+        std::string kind;
+        switch (par->codec_type) {
+            case AVMEDIA_TYPE_VIDEO:
+            case AVMEDIA_TYPE_AUDIO:
+                kind = !is_media_codec(par->codec_id)
+                           ? std::string("text-mode art (") + codec + ")"
+                           : std::string("undecodable ") +
+                                 av_get_media_type_string(par->codec_type) + " (" + codec + ")";
+                break;
+            case AVMEDIA_TYPE_SUBTITLE:
+                kind = "subtitles";
+                break;
+            case AVMEDIA_TYPE_ATTACHMENT:
+                kind = "attachments";
+                break;
+            default:
+                kind = "data";
+                break;
+        }
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+            kinds.push_back(std::move(kind));
+        }
+    }
+    std::string text;
+    for (const std::string& kind : kinds) {
+        text += (text.empty() ? "" : ", ") + kind;
+    }
+    return text;
+}
+
 }  // namespace
 
-InputContextPtr open_input(const std::string& path, const std::string& format_name,
-                           std::string& error_text, const std::atomic<bool>* stop) {
+std::string input_file_problem(const std::string& path) {
     namespace fs = std::filesystem;
+    if (path.empty()) {
+        return "No input file name was given";
+    }
     std::error_code ec;
     const fs::path file(path);
     const fs::file_status status = fs::status(file, ec);
-    if (path.empty()) {
-        error_text = "No input file name was given";
-        return {};
-    }
     if (ec || !fs::exists(status)) {
-        error_text = "The file does not exist: " + path;
-        return {};
+        return "The file does not exist: " + path;
     }
-    if (fs::is_directory(status)) {
-        error_text = "This is a folder, not a media file: " + path;
-        return {};
-    }
-    if (!fs::is_regular_file(status)) {
-        // Opening a named pipe waits for a writer, a device may never answer: neither is a file
-        // to convert or preview.
-        error_text = (fs::is_fifo(status)     ? "This is a named pipe, not a media file: "
-                      : fs::is_socket(status) ? "This is a socket, not a media file: "
-                                              : "This is a device or special file, not a media "
-                                                "file: ") +
-                     path;
-        return {};
+    switch (status.type()) {
+        case fs::file_type::regular:
+            break;
+        case fs::file_type::directory:
+            return "This is a folder, not a media file: " + path;
+        case fs::file_type::fifo:
+            return "This is a named pipe, not a media file: " + path;
+        case fs::file_type::socket:
+            return "This is a socket, not a media file: " + path;
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "This is a device, not a media file: " + path;
+        default:
+            return "This is not a regular file: " + path;
     }
     if (fs::file_size(file, ec) == 0 && !ec) {
-        error_text = "The file is empty (0 bytes): " + path;
+        return "The file is empty (0 bytes): " + path;
+    }
+    return {};
+}
+
+bool is_media_codec(AVCodecID codec_id) {
+    return codec_id != AV_CODEC_ID_NONE && codec_id != AV_CODEC_ID_ANSI &&
+           codec_id < AV_CODEC_ID_FIRST_UNKNOWN;
+}
+
+InputContextPtr open_input(const std::string& path, const std::string& format_name,
+                           std::string& error_text, const std::atomic<bool>* stop) {
+    error_text = input_file_problem(path);
+    if (!error_text.empty()) {
         return {};
     }
     const AVInputFormat* forced = nullptr;
@@ -87,7 +136,8 @@ InputContextPtr open_input(const std::string& path, const std::string& format_na
         find_main_stream(input.get(), AVMEDIA_TYPE_AUDIO) < 0) {
         error_text = input->nb_streams == 0
                          ? "The file holds no streams: " + path
-                         : "The file holds no audio or video stream that can be decoded: " + path;
+                         : "The file holds no audio or video stream that can be decoded, only " +
+                               stream_kinds(input.get()) + ": " + path;
         return {};
     }
     error_text.clear();
@@ -100,7 +150,8 @@ int find_main_stream(const AVFormatContext* input, AVMediaType type) {
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* stream = input->streams[i];
         const AVCodecParameters* par = stream->codecpar;
-        if (par->codec_type != type || !avcodec_find_decoder(par->codec_id)) {
+        if (par->codec_type != type || !is_media_codec(par->codec_id) ||
+            !avcodec_find_decoder(par->codec_id)) {
             continue;
         }
         if (type == AVMEDIA_TYPE_VIDEO && ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) ||

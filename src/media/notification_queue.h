@@ -1,7 +1,7 @@
 // The one queue that carries every notification of the engine (progress, task end, run end,
-// logger lines, preview frames, player events) from worker threads to the user-interface
-// thread. The window watches wake_fd() (a QSocketNotifier on an eventfd) and calls pump(); the
-// command line calls pump() in its own loop.
+// logger lines, preview frames, player events, probed files being added) from worker threads
+// to the user-interface thread. The window watches wake_fd() (a QSocketNotifier on an eventfd)
+// and calls pump(); the command line calls pump() in its own loop.
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +15,15 @@
 namespace velmora::media {
 
 // What a notification is about; stop-with-waiting runs only the progress ones.
-enum class NotificationKind { progress, task_end, run_end, log_line, preview_frame, player };
+enum class NotificationKind {
+    progress,
+    task_end,
+    run_end,
+    log_line,
+    preview_frame,
+    player,
+    file_probed,  // a file being added was probed
+};
 
 // Whether a posting thread waits for the handler.
 enum class PostMode { async, wait_for_handler };

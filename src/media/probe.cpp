@@ -91,9 +91,10 @@ std::string format_duration_us(int64_t duration_us) {
     return buffer;
 }
 
-ProbeResult probe_file(const std::string& path, const std::string& format_name) {
+ProbeResult probe_file(const std::string& path, const std::string& format_name,
+                       const std::atomic<bool>* stop) {
     ProbeResult result;
-    InputContextPtr input = open_input(path, format_name, result.error_text);
+    InputContextPtr input = open_input(path, format_name, result.error_text, stop);
     if (!input) {
         return result;
     }

@@ -1,6 +1,7 @@
 // Reading what a media file holds, without converting it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -16,7 +17,10 @@ struct ProbeResult {
 };
 
 // Opens path (forced demuxer when format_name is not empty) and describes it. Never throws.
-ProbeResult probe_file(const std::string& path, const std::string& format_name = {});
+// A stop flag that becomes true ends a blocking read soon. Runs FFmpeg's demuxers on the file:
+// the program calls it only in its probe worker (probe_worker.h), never in the window's process.
+ProbeResult probe_file(const std::string& path, const std::string& format_name = {},
+                       const std::atomic<bool>* stop = nullptr);
 
 // "HH:MM:SS.cc" of a duration in microseconds ("N/A" when <= 0).
 std::string format_duration_us(int64_t duration_us);

@@ -3,6 +3,8 @@
 // stop and the preview switch come from the user-interface thread at any time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@ WorkerCommand default_worker_command();
 struct WorkerLimits {
     int hang_timeout_ms = 60000;  // no progress for this long while not paused
     int stop_grace_ms = 5000;     // no end this long after a stop request
+    int probe_budget_ms = 10000;  // the most reading one added file may take
 };
 
 // What a running task reports, on the slot thread.
@@ -50,6 +53,15 @@ class TaskRunner {
 std::unique_ptr<TaskRunner> make_process_runner(WorkerCommand command, WorkerLimits limits);
 // A runner converting on the calling thread.
 std::unique_ptr<TaskRunner> make_thread_runner(TranscodeFunction transcode);
+
+// Starts a worker process with one end of a new socket pair as its standard input and output;
+// its process id and the other end (close-on-exec). False and an error text when it cannot.
+bool spawn_worker(const WorkerCommand& command, pid_t& pid, int& socket_fd, std::string& error);
+// Gives a worker up to timeout_ms to end by itself, then kills it; its wait status.
+int end_worker(pid_t pid, int timeout_ms);
+// How a worker process that ended without a result ended: "signal 6, Aborted" or
+// "exit status 2".
+std::string worker_end_text(int status);
 
 // TTerminateInfo of a finished transcoding call.
 TTerminateInfo terminate_info_of(const TranscodeResult& result, int task_index);

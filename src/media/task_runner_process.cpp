@@ -179,7 +179,6 @@ class ProcessTaskRunner : public TaskRunner {
     }
 
   private:
-    bool spawn(int& socket_fd, std::string& error);
     TTerminateInfo failure(const WorkerTask& task, std::string text) const {
         TTerminateInfo info;
         info.TaskIndex = task.task_index;
@@ -198,53 +197,13 @@ class ProcessTaskRunner : public TaskRunner {
     bool stop_requested_ = false;
 };
 
-bool ProcessTaskRunner::spawn(int& socket_fd, std::string& error) {
-    int sockets[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigaddset(&signals, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    argv.push_back(command_.executable.data());
-    for (std::string& argument : command_.arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, command_.executable.c_str(), &actions, &attributes,
-                                    argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(sockets[1]);
-    if (spawned != 0) {
-        close(sockets[0]);
-        pid_ = -1;
-        error = command_.executable + ": " + std::strerror(spawned);
-        return false;
-    }
-    socket_fd = sockets[0];
-    return true;
-}
-
 TTerminateInfo ProcessTaskRunner::run(const WorkerTask& task, const TaskEvents& events) {
     const std::string& input = task.input.FileName;
     int fd = -1;
     std::string error;
     {
         std::lock_guard lock(mutex_);
-        if (!spawn(fd, error)) {
+        if (!spawn_worker(command_, pid_, fd, error)) {
             return failure(
                 task, "Cannot start the conversion worker for " + quoted(input) + ": " + error);
         }
@@ -333,10 +292,7 @@ TTerminateInfo ProcessTaskRunner::run(const WorkerTask& task, const TaskEvents& 
     }
     shutdown(fd, SHUT_RDWR);
     close(fd);
-    int status = 0;
-    if (broken != Broken::no || !wait_for_exit(pid_, kExitWait_ms, status)) {
-        status = kill_and_reap(pid_);
-    }
+    const int status = end_worker(pid_, broken != Broken::no ? 0 : kExitWait_ms);
     if ((broken != Broken::no || !result) && !task.output.FileName.empty()) {
         // A worker that died cannot remove the output it was writing.
         discard_partial_outputs(task.output.FileName, pid_);
@@ -362,19 +318,74 @@ TTerminateInfo ProcessTaskRunner::run(const WorkerTask& task, const TaskEvents& 
         return terminate_info_of(*result, task.task_index);
     }
     if (WIFSIGNALED(status)) {
-        const int signal_number = WTERMSIG(status);
-        const char* name = sigdescr_np(signal_number);
         return failure(task, "The conversion of " + quoted(input) +
-                                 " crashed its worker process (signal " +
-                                 std::to_string(signal_number) + ", " + (name ? name : "unknown") +
+                                 " crashed its worker process (" + worker_end_text(status) +
                                  "); the other tasks go on.");
     }
-    return failure(task, "The conversion worker of " + quoted(input) +
-                             " ended without a result (exit status " +
-                             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ").");
+    return failure(task, "The conversion worker of " + quoted(input) + " ended without a result (" +
+                             worker_end_text(status) + ").");
 }
 
 }  // namespace
+
+bool spawn_worker(const WorkerCommand& command, pid_t& pid, int& socket_fd, std::string& error) {
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigaddset(&signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> words;
+    words.push_back(command.executable);
+    words.insert(words.end(), command.arguments.begin(), command.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int spawned =
+        posix_spawn(&pid, command.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(sockets[1]);
+    if (spawned != 0) {
+        close(sockets[0]);
+        pid = -1;
+        error = command.executable + ": " + std::strerror(spawned);
+        return false;
+    }
+    socket_fd = sockets[0];
+    return true;
+}
+
+int end_worker(pid_t pid, int timeout_ms) {
+    int status = 0;
+    if (timeout_ms > 0 && wait_for_exit(pid, timeout_ms, status)) {
+        return status;
+    }
+    return kill_and_reap(pid);
+}
+
+std::string worker_end_text(int status) {
+    if (WIFSIGNALED(status)) {
+        const int signal_number = WTERMSIG(status);
+        const char* name = sigdescr_np(signal_number);
+        return "signal " + std::to_string(signal_number) + ", " + (name ? name : "unknown");
+    }
+    return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
 
 std::unique_ptr<TaskRunner> make_process_runner(WorkerCommand command, WorkerLimits limits) {
     return std::make_unique<ProcessTaskRunner>(std::move(command), limits);

@@ -19,6 +19,11 @@
 namespace velmora::media {
 
 int worker_main_with(const TranscodeFunction& transcode) {
+    return run_on_record_stream(
+        [&transcode](int in_fd, int out_fd) { return run_worker(in_fd, out_fd, transcode); });
+}
+
+int run_on_record_stream(const std::function<int(int in_fd, int out_fd)>& body) {
     const int in_fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
     const int out_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
     if (in_fd < 0 || out_fd < 0) {
@@ -32,7 +37,7 @@ int worker_main_with(const TranscodeFunction& transcode) {
     }
     dup2(2, 1);
     signal(SIGPIPE, SIG_IGN);
-    const int status = run_worker(in_fd, out_fd, transcode);
+    const int status = body(in_fd, out_fd);
     close(in_fd);
     close(out_fd);
     return status;

@@ -2,6 +2,8 @@
 // sends on its standard input, and reports on its standard output (see worker_protocol.h).
 #pragma once
 
+#include <functional>
+
 #include "media/encoder_backend.h"
 
 namespace velmora::media {
@@ -17,5 +19,10 @@ int worker_main_with(const TranscodeFunction& transcode);
 
 // The worker loop itself: the task from in_fd, every report to out_fd.
 int run_worker(int in_fd, int out_fd, const TranscodeFunction& transcode);
+
+// Runs body on the record stream of a worker process (its standard input and output, as the
+// encoder object connects them); meanwhile standard input reads /dev/null and standard output
+// goes to standard error, so nothing a library prints lands in the records. Body's status.
+int run_on_record_stream(const std::function<int(int in_fd, int out_fd)>& body);
 
 }  // namespace velmora::media

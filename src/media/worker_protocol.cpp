@@ -325,4 +325,38 @@ bool decode_result(const std::string& payload, TranscodeResult& result) {
     return r.ok() && r.at_end();
 }
 
+std::string encode_probe_request(const ProbeRequest& request) {
+    PayloadWriter w;
+    w.put_string(request.path);
+    w.put_string(request.format_name);
+    return w.data();
+}
+
+bool decode_probe_request(const std::string& payload, ProbeRequest& request) {
+    PayloadReader r(payload);
+    request.path = r.get_string();
+    request.format_name = r.get_string();
+    return r.ok() && r.at_end();
+}
+
+std::string encode_probe_reply(const ProbeResult& result) {
+    PayloadWriter w;
+    w.put_bool(result.ok);
+    w.put_i64(result.duration_us);
+    w.put_i64(result.size_bytes);
+    w.put_string(result.info_text);
+    w.put_string(result.error_text);
+    return w.data();
+}
+
+bool decode_probe_reply(const std::string& payload, ProbeResult& result) {
+    PayloadReader r(payload);
+    result.ok = r.get_bool();
+    result.duration_us = r.get_i64();
+    result.size_bytes = r.get_i64();
+    result.info_text = r.get_string();
+    result.error_text = r.get_string();
+    return r.ok() && r.at_end();
+}
+
 }  // namespace velmora::media

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/options.h"
+#include "media/probe.h"
 #include "media/transcode.h"
 
 namespace velmora::media {
@@ -22,11 +23,13 @@ enum class RecordType : uint32_t {
     stop = 5,
     preview_on = 6,
     preview_off = 7,
+    probe_request = 8,  // encoder object to probe worker: a file to describe (ProbeRequest)
     // worker to encoder object
     progress = 100,       // TProgressInfo; the worker waits for progress_ack
     log_line = 101,       // thread id, level 0..7, text
     preview_frame = 102,  // small RGB24 picture
     result = 103,         // TranscodeResult; the last record of a worker
+    probe_reply = 104,    // ProbeResult; the probe worker's answer to one probe_request
 };
 
 struct Record {
@@ -125,6 +128,12 @@ struct LogLine {
     std::string text;
 };
 
+// A file the probe worker is to describe.
+struct ProbeRequest {
+    std::string path;
+    std::string format_name;  // forced demuxer, or empty
+};
+
 std::string encode_task(const WorkerTask& task);
 bool decode_task(const std::string& payload, WorkerTask& task);
 std::string encode_progress(const TProgressInfo& info);
@@ -135,5 +144,9 @@ std::string encode_preview(const PreviewPicture& picture);
 bool decode_preview(const std::string& payload, PreviewPicture& picture);
 std::string encode_result(const TranscodeResult& result);
 bool decode_result(const std::string& payload, TranscodeResult& result);
+std::string encode_probe_request(const ProbeRequest& request);
+bool decode_probe_request(const std::string& payload, ProbeRequest& request);
+std::string encode_probe_reply(const ProbeResult& result);
+bool decode_probe_reply(const std::string& payload, ProbeResult& result);
 
 }  // namespace velmora::media

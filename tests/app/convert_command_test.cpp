@@ -1,4 +1,5 @@
 // `velmora --convert` run as a process on the built program.
+#include <sys/stat.h>
 #include <QProcess>
 #include <QTest>
 
@@ -82,12 +83,22 @@ void ConvertCommandTest::a_bad_file_makes_the_exit_status_non_zero() {
     velmora::testing::TempDir dir;
     QVERIFY(velmora::testing::make_av_clip(dir.path() / "clip.mp4", 0.5));
     velmora::testing::write_file(dir.path() / "bad.mp4", "not media");
+    // A named pipe once blocked the command for good.
+    QVERIFY(mkfifo((dir.path() / "pipe.mp4").c_str(), 0600) == 0);
     const auto out = dir.path() / "out";
-    const Finished run = run_velmora({"--convert", "--preset", "101", "--out", q(out),
-                                      q(dir.path() / "bad.mp4"), q(dir.path() / "clip.mp4")});
+    const Finished run =
+        run_velmora({"--convert", "--preset", "101", "--out", q(out), q(dir.path() / "bad.mp4"),
+                     q(dir.path() / "pipe.mp4"), q(dir.path() / "clip.mp4")});
     QCOMPARE(run.exit_code, 1);
     QVERIFY2(run.err.contains("***File load error: "), qPrintable(run.err));
-    QVERIFY(run.out.contains("converted 1, failed 0, skipped 1"));
+    // Each skipped file with the reason.
+    QVERIFY2(
+        run.err.contains("skipped " + q(dir.path() / "bad.mp4") + ": Not a readable media file: "),
+        qPrintable(run.err));
+    QVERIFY2(run.err.contains("skipped " + q(dir.path() / "pipe.mp4") +
+                              ": This is a named pipe, not a media file: "),
+             qPrintable(run.err));
+    QVERIFY(run.out.contains("converted 1, failed 0, skipped 2"));
     QVERIFY(velmora::media::probe_file((out / "clip.mp4").string()).ok);
 }
 

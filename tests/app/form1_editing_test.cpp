@@ -302,6 +302,7 @@ void Form1EditingTest::run_after_removing_and_moving_converts_each_job_its_own_w
         QCOMPARE(form.current_preset_code(), code);
         w.answers.file_answers << QStringList{clip};
         form.btnAddClick();
+        QVERIFY(w.finish_adding());
     }
     QCOMPARE(w.list().row_count(), 3);
     QCOMPARE(w.encoder.task_count(), 3);

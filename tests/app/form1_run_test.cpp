@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/widgets/option_combo_box.h"
@@ -71,10 +73,12 @@ void pick_preset(EngineWindow& w, int code) {
     QCOMPARE(w.form->current_preset_code(), code);
 }
 
-// Adds the files through "添加多个文件" (they become rows in reverse order).
+// Adds the files through "添加多个文件" (they become rows in reverse order) and lets the
+// command take them all.
 void add_files(EngineWindow& w, const QStringList& files) {
     w.answers.file_answers << files;
     w.form->action("N2222")->trigger();
+    QVERIFY(w.finish_adding());
 }
 
 QToolButton* tool(EngineWindow& w, const char* name) {
@@ -127,6 +131,8 @@ class Form1RunTest : public QObject {
     void stopping_a_one_job_run_brings_the_run_end();
     void pause_then_stop_then_start_shows_pause();
     void dropped_files_and_folders_are_added_while_adding_is_on();
+    void files_come_in_as_their_probes_answer();
+    void destroying_the_window_ends_a_held_probe();
     void closing_with_two_tasks_converting_ends_both();
 };
 
@@ -145,6 +151,7 @@ void Form1RunTest::directory_of_video_audio_and_text_converts_with_two_tasks() {
     w.choose("自动打开输出文件夹");
     w.answers.folder_answers << q(in);
     w.form->action("N21")->trigger();
+    QVERIFY(w.finish_adding());
 
     QCOMPARE(w.list().row_count(), 2);
     QStringList inputs = {w.list().caption(0), w.list().caption(1)};
@@ -196,18 +203,29 @@ void Form1RunTest::directory_of_video_audio_and_text_converts_with_two_tasks() {
     QVERIFY(!on(w, ControlGroup::Add) && !on(w, ControlGroup::Start));
 }
 
+// Texts, the ASCII art FFmpeg would make of a longer text and a named pipe (whose open once
+// froze the window for good) are all refused, and the hint comes at the end.
 void Form1RunTest::directory_without_media_shows_the_hint() {
     EngineWindow w;
     const auto in = make_folder(w, "texts");
     write_text(in / "a.txt");
     write_text(in / "b.txt");
+    std::string notes;
+    for (int line = 1; line <= 40; ++line) {
+        notes += "Release notes, line " + std::to_string(line) + ": fixed things.\r\n";
+    }
+    velmora::testing::write_file(in / "notes.txt", notes);
+    QVERIFY(mkfifo((in / "pipe.mp4").c_str(), 0600) == 0);
     w.answers.folder_answers << q(in);
     w.form->Button12Click();
+    QVERIFY(w.finish_adding());
     QCOMPARE(w.list().row_count(), 0);
     QCOMPARE(w.boxes.shown,
              QStringList{"information|提示|在该目录没有发现可以用的视频或音频文件！"});
-    QCOMPARE(log_count(w, "***File load error: "), 2);
-    QVERIFY(!on(w, ControlGroup::Start));
+    QCOMPARE(log_count(w, "***File load error: "), 4);
+    QCOMPARE(log_count(w, "only text-mode art (ansi)"), 1);
+    QCOMPARE(log_count(w, "This is a named pipe, not a media file: " + q(in / "pipe.mp4")), 1);
+    QVERIFY(!on(w, ControlGroup::Start) && on(w, ControlGroup::Add));
 }
 
 void Form1RunTest::cancelled_dialogs_add_nothing() {
@@ -216,6 +234,7 @@ void Form1RunTest::cancelled_dialogs_add_nothing() {
     QVERIFY(velmora::testing::make_av_clip(in / "clip.mp4"));
     w.answers.folder_answers << q(in) << std::nullopt;
     w.form->Button12Click();
+    QVERIFY(w.finish_adding());
     QCOMPARE(w.list().row_count(), 1);
     w.form->Button12Click();  // cancelled after a directory was chosen before
     w.form->btnAddClick();    // no answers left: cancelled
@@ -331,6 +350,7 @@ void Form1RunTest::same_file_twice_gives_two_rows_and_two_outputs() {
     for (int i = 0; i < 2; ++i) {
         w.answers.file_answers << QStringList{q(in / "clip.mp4")};
         w.form->action("N3")->trigger();
+        QVERIFY(w.finish_adding());
     }
     QCOMPARE(w.list().row_count(), 2);
     QCOMPARE(w.list().selected_index(), 1);
@@ -604,6 +624,7 @@ void Form1RunTest::dropped_files_and_folders_are_added_while_adding_is_on() {
     QVERIFY(drop({QUrl::fromLocalFile(q(in / "clip.mp4"))}));
     QTRY_COMPARE(w.list().row_count(), 3);
     w.form->add_named_paths({q(in / "clip.mp4")});
+    QVERIFY(w.finish_adding());
     QCOMPARE(w.list().row_count(), 4);
 
     w.form->set_group_enabled(ControlGroup::Add, GroupState::Disabled);
@@ -635,6 +656,84 @@ void Form1RunTest::closing_with_two_tasks_converting_ends_both() {
     QVERIFY(w.boxes.shown.isEmpty());
     QVERIFY(w.desktop.opened.isEmpty());
     QVERIFY(w.cell(0, JobColumn::Progress) != "100%" || w.cell(1, JobColumn::Progress) != "100%");
+}
+
+// The window stays responsive while files are probed: the add command returns at once, its
+// files come in one by one, last first, as their probes answer, each with its log lines, and
+// nothing adds, edits, clears or starts in between.
+void Form1RunTest::files_come_in_as_their_probes_answer() {
+    velmora::testing::HeldProbes probes;
+    EngineWindow w;
+    const auto in = make_folder(w, "in");
+    QStringList files;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        write_text(in / name);  // adding itself only looks at the file system
+        files << q(in / name);
+    }
+    probes.answers[(in / "b.mp4").string()] =
+        velmora::media::ProbeResult{false, 0, 0, {}, "b is no media"};
+    w.form->set_file_probe(probes.probe());
+    w.answers.file_answers << files;
+    w.form->action("N2222")->trigger();
+
+    QVERIFY(QTest::qWaitFor([&] { return probes.begun().size() == 1; }));
+    QCOMPARE(probes.begun().front(), (in / "c.mp4").string());
+    QVERIFY(w.form->adding());
+    QCOMPARE(w.list().row_count(), 0);
+    for (ControlGroup group :
+         {ControlGroup::Add, ControlGroup::Edit, ControlGroup::Clear, ControlGroup::Start}) {
+        QVERIFY(!on(w, group));
+    }
+    // A second add in between is refused before its dialog opens; so are named paths.
+    w.answers.file_answers << QStringList{q(in / "a.mp4")};
+    w.form->btnAddClick();
+    w.form->Button8Click();
+    w.form->add_named_paths({q(in / "a.mp4")});
+    QCOMPARE(w.answers.file_answers.size(), 1);
+    QCOMPARE(w.answers.titles.size(), 1);
+
+    probes.release();
+    QVERIFY(QTest::qWaitFor([&] { return w.list().row_count() == 1; }));
+    QCOMPARE(w.list().caption(0), q(in / "c.mp4"));
+    QVERIFY(w.form->adding());
+    QCOMPARE(w.list().selected_index(), -1);  // the last row is selected at the end
+
+    probes.release(2);
+    QVERIFY(w.finish_adding());
+    QCOMPARE(w.list().row_count(), 2);
+    QCOMPARE(w.list().caption(1), q(in / "a.mp4"));
+    QCOMPARE(w.list().selected_index(), 1);
+    QCOMPARE(w.cell(1, JobColumn::Duration), "00:00:01");
+    QCOMPARE(w.cell(1, JobColumn::FileSize), "2MB");
+    QCOMPARE(w.encoder.task_count(), 2);
+    QCOMPARE(w.encoder.task_info_text(1), "held probe of " + (in / "a.mp4").string());
+    // Each file's lines in turn.
+    const QString log = w.form->log_text();
+    const qsizetype c_info = log.indexOf("held probe of " + q(in / "c.mp4"));
+    const qsizetype b_error = log.indexOf("***File load error: b is no media");
+    const qsizetype a_info = log.indexOf("held probe of " + q(in / "a.mp4"));
+    QVERIFY2(c_info >= 0 && c_info < b_error && b_error < a_info, qPrintable(log));
+    QCOMPARE(log_count(w, "***Can do convert."), 2);
+    QVERIFY(log.indexOf("***Can do convert.", c_info) < b_error);
+    QVERIFY(on(w, ControlGroup::Add) && on(w, ControlGroup::Edit) && on(w, ControlGroup::Clear) &&
+            on(w, ControlGroup::Start));
+    QVERIFY(w.boxes.shown.isEmpty());
+}
+
+void Form1RunTest::destroying_the_window_ends_a_held_probe() {
+    velmora::testing::HeldProbes probes;
+    EngineWindow w;
+    const auto in = make_folder(w, "in");
+    write_text(in / "a.mp4");
+    w.form->set_file_probe(probes.probe());
+    w.answers.file_answers << QStringList{q(in / "a.mp4")};
+    w.form->btnAddClick();
+    QVERIFY(QTest::qWaitFor([&] { return probes.begun().size() == 1; }));
+    // Returns although the probe never answers: the window tells it to stop and waits for it.
+    w.options.reset();
+    w.about.reset();
+    w.form.reset();
+    QCOMPARE(probes.begun().size(), size_t{1});
 }
 
 QTEST_MAIN(Form1RunTest)

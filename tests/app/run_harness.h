@@ -1,6 +1,7 @@
 // A main window on the real conversion engine, inside a temporary folder: worker processes of
-// the built program, notifications pumped by the event loop as the program does, fake desktop
-// services and message boxes, and the add commands' dialogs answered from scripts.
+// the built program (the probe worker among them), notifications pumped by the event loop as
+// the program does, fake desktop services and message boxes, and the add commands' dialogs
+// answered from scripts; or the probes of its add commands held and answered by the test.
 #pragma once
 
 #include <QComboBox>
@@ -9,9 +10,16 @@
 #include <QRadioButton>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/add_dialogs.h"
 #include "app/form1.h"
@@ -69,6 +77,52 @@ struct ScriptedAddDialogs {
     }
 };
 
+// Probes for the window's add commands that wait until the test lets them answer: each probe
+// begins (its file is recorded), then holds until released, or until the window no longer
+// wants it. A file answers as set in `answers`, else as a one-second clip.
+class HeldProbes {
+  public:
+    convert::FileProbe probe() {
+        return [this](const std::string& file, const std::atomic<bool>& stop) {
+            std::unique_lock lock(mutex_);
+            begun_.push_back(file);
+            const size_t turn = begun_.size();
+            changed_.notify_all();
+            while (released_ < turn && !stop.load()) {
+                changed_.wait_for(lock, std::chrono::milliseconds(20));
+            }
+            if (released_ < turn) {
+                media::ProbeResult stopped;
+                stopped.error_text = "stopped";
+                return stopped;
+            }
+            const auto answer = answers.find(file);
+            if (answer != answers.end()) {
+                return answer->second;
+            }
+            return media::ProbeResult{true, 1000000, 2 * 1024 * 1024, "held probe of " + file, {}};
+        };
+    }
+    // Lets the next count probes answer.
+    void release(size_t count = 1) {
+        std::lock_guard lock(mutex_);
+        released_ += count;
+        changed_.notify_all();
+    }
+    // The files whose probe has begun, in order.
+    std::vector<std::string> begun() const {
+        std::lock_guard lock(mutex_);
+        return begun_;
+    }
+    std::map<std::string, media::ProbeResult> answers;  // set before the probes begin
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> begun_;
+    size_t released_ = 0;
+};
+
 struct EngineWindow {
     EngineWindow()
         : paths(platform::AppPaths::inside(QString::fromStdString(dir.path().string()))),
@@ -90,6 +144,12 @@ struct EngineWindow {
         options.reset();
         about.reset();
         form.reset();
+    }
+
+    // Lets the add command in progress take all its files, as the event loop does; false when
+    // it is still adding after a generous time.
+    bool finish_adding() {
+        return QTest::qWaitFor([this] { return !form->adding(); }, 120000);
     }
 
     QString folder() const { return QString::fromStdString(dir.path().string()); }

@@ -1,7 +1,12 @@
 #include "media/probe.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -77,18 +82,37 @@ class BadInput : public ::testing::Test {
         velmora::testing::write_file(d / "subtitles.srt",
                                      "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
         velmora::testing::write_file(d / "header_only.wav", std::string("RIFF\x24\0\0\0WAVE", 12));
+        // Text that FFmpeg's tty demuxer would show as a 640x400 "video" of ASCII art.
+        std::string notes;
+        for (int line = 1; line <= 40; ++line) {
+            notes += "Release notes, line " + std::to_string(line) + ": fixed things.\r\n";
+        }
+        velmora::testing::write_file(d / "notes.txt", notes);
+        velmora::testing::write_file(d / "readme.nfo", std::string(400, '#') + "\n");
+        // Special files: opening a named pipe blocks until a writer comes, forever.
+        ASSERT_EQ(mkfifo((d / "pipe.mp4").c_str(), 0600), 0);
+        socket_fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socket_path = (d / "socket.mp4").string();
+        ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size());
+        ASSERT_EQ(bind(socket_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         // A playlist may not make the engine reach out to the network.
         velmora::testing::write_file(d / "remote.m3u8",
                                      "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
                                      "http://127.0.0.1:9/segment.ts\n#EXT-X-ENDLIST\n");
     }
     static void TearDownTestSuite() {
+        close(socket_fd_);
         delete dir_;
         dir_ = nullptr;
     }
     static TempDir* dir_;
+    static int socket_fd_;
 };
 TempDir* BadInput::dir_ = nullptr;
+int BadInput::socket_fd_ = -1;
 
 TEST_F(BadInput, ProbeAndConversionGiveClearTexts) {
     struct Case {
@@ -101,14 +125,20 @@ TEST_F(BadInput, ProbeAndConversionGiveClearTexts) {
         {"zero.mp4", "empty"},
         {"random.mp4", "Not a readable media file"},
         {"truncated.mp4", "Not a readable media file"},
-        {"subtitles.srt", "no audio or video stream"},
+        {"subtitles.srt", "no audio or video stream that can be decoded, only subtitles"},
+        {"notes.txt", "only text-mode art (ansi)"},
+        {"readme.nfo", "only text-mode art (ansi)"},
+        {"pipe.mp4", "This is a named pipe, not a media file"},
+        {"socket.mp4", "This is a socket, not a media file"},
+        {"/dev/null", "This is a device, not a media file"},
         {"header_only.wav", "media file"},
         {"remote.m3u8", ""},
     };
     TempDir out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = (dir_->path() / c.name).string();
+        const std::string path =
+            c.name[0] == '/' ? std::string(c.name) : (dir_->path() / c.name).string();
         const ProbeResult probe = probe_file(path);
         EXPECT_FALSE(probe.ok);
         EXPECT_NE(probe.error_text.find(c.expected), std::string::npos) << probe.error_text;

@@ -47,10 +47,14 @@ TEST_F(CoreRun, ConvertsAClipInAWorkerProcess) {
     ASSERT_TRUE(make_av_clip(clip, 2.0));
     std::string error;
     ASSERT_TRUE(encoder.load_libraries(dir.file("LibAV"), error)) << error;
+    // Described by the probe worker, added with that description and nothing opened here.
+    const media::ProbeResult probe = encoder.probe(clip.string());
+    ASSERT_TRUE(probe.ok) << probe.error_text;
+    EXPECT_NE(probe.info_text.find("Video: h264"), std::string::npos) << probe.info_text;
     media::TInputOptions in;
-    const int task = encoder.add_task(clip.string(), in, error);
+    const int task = encoder.add_task(clip.string(), in, error, probe.info_text);
     ASSERT_EQ(task, 0) << error;
-    EXPECT_FALSE(encoder.task_info_text(0).empty());
+    EXPECT_EQ(encoder.task_info_text(0), probe.info_text);
     media::TOutputOptions out;
     out.FileExt = ".avi";
     out.VideoCodec = "mpeg4";
@@ -77,12 +81,28 @@ TEST_F(CoreRun, RefusedOutputAndUnreadableInputsGiveTexts) {
             noise.put(static_cast<char>((i * 7919) % 251));
         }
     }
-    for (const std::string name : {"empty.mp4", "noise.mp4", "missing.mp4", ""}) {
-        SCOPED_TRACE(name);
-        media::TInputOptions in;
-        error.clear();
-        EXPECT_EQ(encoder.add_task(dir.file(name), in, error), -1);
-        EXPECT_FALSE(error.empty());
+    // Adding a task looks at the file system only (nothing is opened in this process): what is
+    // missing or empty is refused at once; what a file holds is for the probe worker to say.
+    struct Case {
+        std::string name;
+        bool refused_at_add;
+        const char* probe_text;
+    };
+    const Case cases[] = {{"empty.mp4", true, "empty"},
+                          {"missing.mp4", true, "does not exist"},
+                          {"", true, "folder"},
+                          {"noise.mp4", false, "Not a readable media file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const media::ProbeResult probe = encoder.probe(dir.file(c.name));
+        EXPECT_FALSE(probe.ok);
+        EXPECT_NE(probe.error_text.find(c.probe_text), std::string::npos) << probe.error_text;
+        if (c.refused_at_add) {
+            media::TInputOptions in;
+            error.clear();
+            EXPECT_EQ(encoder.add_task(dir.file(c.name), in, error), -1);
+            EXPECT_FALSE(error.empty());
+        }
     }
     const auto clip = dir.path() / "clip.mp4";
     ASSERT_TRUE(make_av_clip(clip, 0.5));
