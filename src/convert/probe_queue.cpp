@@ -1,5 +1,6 @@
 #include "convert/probe_queue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -61,8 +62,13 @@ bool ProbeQueue::start(ProbeBatch batch, std::function<bool(ProbedFile&)> on_fil
 }
 
 void ProbeQueue::probe_all(ProbeBatch batch, uint64_t generation) {
-    const std::vector<std::string> files =
-        batch.folder.empty() ? std::move(batch.files) : jobs::GetFilenames(batch.folder, "*.*");
+    std::vector<std::string> files = std::move(batch.files);
+    if (!batch.folder.empty()) {
+        // Files are taken last first and become rows in that order: a folder's rows must follow
+        // the natural order of its names, so its listing is taken from the last name back.
+        files = jobs::GetFilenames(batch.folder, "*.*");
+        std::reverse(files.begin(), files.end());
+    }
     for (auto it = files.rbegin(); it != files.rend() && !stop_; ++it) {
         ProbedFile item;
         item.file = *it;

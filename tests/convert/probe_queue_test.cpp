@@ -92,7 +92,7 @@ TEST(ProbeQueue, HandsFilesBackLastFirstAndEndsAtAMissingOneOrARefusal) {
 
 TEST(ProbeQueue, AFolderIsListedAndItsFilesComeBack) {
     TempDir dir;
-    for (const char* name : {"x.mp4", "y.mp4"}) {
+    for (const char* name : {"ep10.mp4", "ep2.mp4", "ep1.mp4"}) {
         velmora::testing::write_file(dir.path() / name, "x");
     }
     std::filesystem::create_directory(dir.path() / "sub");
@@ -110,8 +110,8 @@ TEST(ProbeQueue, AFolderIsListedAndItsFilesComeBack) {
         },
         [&](bool completed) { seen.completed = completed; });
     ASSERT_TRUE(pump_until_ended(queue, seen));
-    std::sort(seen.handed.begin(), seen.handed.end());
-    EXPECT_EQ(seen.handed, (std::vector<std::string>{"x.mp4", "y.mp4"}));
+    // Handed over (and so added as rows) in natural order of the names.
+    EXPECT_EQ(seen.handed, (std::vector<std::string>{"ep1.mp4", "ep2.mp4", "ep10.mp4"}));
     EXPECT_TRUE(*seen.completed);
 }
 
