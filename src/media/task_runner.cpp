@@ -26,6 +26,7 @@ TTerminateInfo terminate_info_of(const TranscodeResult& result, int task_index) 
     if (result.failed) {
         info.ExceptionMsg =
             result.error_text.empty() ? "The conversion failed." : result.error_text;
+        info.Kind = result.kind == FailureKind::none ? FailureKind::internal : result.kind;
     }
     return info;
 }

@@ -179,11 +179,13 @@ class ProcessTaskRunner : public TaskRunner {
     }
 
   private:
-    TTerminateInfo failure(const WorkerTask& task, std::string text) const {
+    TTerminateInfo failure(const WorkerTask& task, std::string text,
+                           FailureKind kind = FailureKind::internal) const {
         TTerminateInfo info;
         info.TaskIndex = task.task_index;
         info.Exception = true;
         info.ExceptionMsg = std::move(text);
+        info.Kind = kind;
         return info;
     }
 
@@ -301,13 +303,17 @@ TTerminateInfo ProcessTaskRunner::run(const WorkerTask& task, const TaskEvents& 
 
     switch (broken) {
         case Broken::hang:
-            return failure(task, "The conversion of " + quoted(input) + " stopped responding for " +
-                                     std::to_string(limits_.hang_timeout_ms / 1000) +
-                                     " s; its worker process was ended.");
+            return failure(task,
+                           "The conversion of " + quoted(input) + " stopped responding for " +
+                               std::to_string(limits_.hang_timeout_ms / 1000) +
+                               " s; its worker process was ended.",
+                           FailureKind::worker_hung);
         case Broken::stop_unanswered:
-            return failure(task, "The conversion of " + quoted(input) +
-                                     " did not answer the stop request; its worker process was "
-                                     "ended and its unfinished output removed.");
+            return failure(task,
+                           "The conversion of " + quoted(input) +
+                               " did not answer the stop request; its worker process was "
+                               "ended and its unfinished output removed.",
+                           FailureKind::worker_hung);
         case Broken::protocol:
             return failure(task, "The conversion worker of " + quoted(input) +
                                      " sent damaged reports; it was ended.");
@@ -318,12 +324,15 @@ TTerminateInfo ProcessTaskRunner::run(const WorkerTask& task, const TaskEvents& 
         return terminate_info_of(*result, task.task_index);
     }
     if (WIFSIGNALED(status)) {
-        return failure(task, "The conversion of " + quoted(input) +
-                                 " crashed its worker process (" + worker_end_text(status) +
-                                 "); the other tasks go on.");
+        return failure(task,
+                       "The conversion of " + quoted(input) + " crashed its worker process (" +
+                           worker_end_text(status) + "); the other tasks go on.",
+                       FailureKind::worker_crashed);
     }
-    return failure(task, "The conversion worker of " + quoted(input) + " ended without a result (" +
-                             worker_end_text(status) + ").");
+    return failure(task,
+                   "The conversion worker of " + quoted(input) + " ended without a result (" +
+                       worker_end_text(status) + ").",
+                   FailureKind::worker_crashed);
 }
 
 }  // namespace

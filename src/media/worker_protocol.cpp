@@ -313,6 +313,7 @@ std::string encode_result(const TranscodeResult& result) {
     w.put_bool(result.stopped);
     w.put_bool(result.failed);
     w.put_string(result.error_text);
+    w.put_i32(static_cast<int32_t>(result.kind));
     return w.data();
 }
 
@@ -322,6 +323,11 @@ bool decode_result(const std::string& payload, TranscodeResult& result) {
     result.stopped = r.get_bool();
     result.failed = r.get_bool();
     result.error_text = r.get_string();
+    const int32_t kind = r.get_i32();
+    if (kind < 0 || kind > static_cast<int32_t>(FailureKind::internal)) {
+        return false;
+    }
+    result.kind = static_cast<FailureKind>(kind);
     return r.ok() && r.at_end();
 }
 

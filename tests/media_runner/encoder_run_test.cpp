@@ -231,6 +231,7 @@ TEST(WorkerProcess, CrashEndsOnlyItsTaskWithAClearTextAndLeavesNoPartialOutput) 
               std::string::npos)
         << h.end_of(0)->ExceptionMsg;
     EXPECT_NE(h.end_of(0)->ExceptionMsg.find(fake_input(300, "crash")), std::string::npos);
+    EXPECT_EQ(h.end_of(0)->Kind, media::FailureKind::worker_crashed);
     EXPECT_TRUE(h.end_of(1)->Finished);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(h.dir.path())) {
@@ -250,6 +251,7 @@ TEST(WorkerProcess, HangIsEndedAfterTheLimit) {
     EXPECT_TRUE(h.end_of(0)->Exception);
     EXPECT_NE(h.end_of(0)->ExceptionMsg.find("stopped responding"), std::string::npos)
         << h.end_of(0)->ExceptionMsg;
+    EXPECT_EQ(h.end_of(0)->Kind, media::FailureKind::worker_hung);
     EXPECT_TRUE(h.end_of(1)->Finished);
 }
 
@@ -298,8 +300,7 @@ TEST(WorkerProcess, WorkerDeafToStopIsKilled) {
     EXPECT_NE(h.end_of(0)->ExceptionMsg.find("its unfinished output removed"), std::string::npos)
         << h.end_of(0)->ExceptionMsg;
     for (const auto& entry : std::filesystem::directory_iterator(h.dir.path())) {
-        EXPECT_EQ(entry.path().filename().string().find("out0"), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("out0"), std::string::npos) << entry.path();
     }
 }
 

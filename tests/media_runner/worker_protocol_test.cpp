@@ -53,6 +53,22 @@ TEST(WorkerProtocol, TaskRoundTripsEveryField) {
     EXPECT_EQ(back.input.FileName, "/in/影片 1.mp4");
 }
 
+TEST(WorkerProtocol, ResultCarriesItsKindOfFailure) {
+    TranscodeResult result;
+    result.failed = true;
+    result.error_text = "Cannot write to /out/a.mp4: No space left on device";
+    result.kind = FailureKind::disk_full;
+    TranscodeResult back;
+    ASSERT_TRUE(decode_result(encode_result(result), back));
+    EXPECT_TRUE(back.failed);
+    EXPECT_EQ(back.error_text, result.error_text);
+    EXPECT_EQ(back.kind, FailureKind::disk_full);
+    // A kind this program does not know is a damaged report.
+    std::string payload = encode_result(result);
+    payload[payload.size() - 1] = '\x7f';
+    EXPECT_FALSE(decode_result(payload, back));
+}
+
 TEST(WorkerProtocol, DamagedPayloadsAreRefused) {
     const std::string task = encode_task(WorkerTask{});
     WorkerTask out;
