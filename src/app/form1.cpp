@@ -116,6 +116,9 @@ void TForm1::close_down() {
     // No handler of the media objects may touch the closing window: detach them first, then
     // stop the encoder and wait until its running tasks have ended.
     detach_preview();
+    // Files still being described are not added to a closing window.
+    pending_adds_.clear();
+    probe_queue_.reset();
     encoder_.detach_notifications();
     encoder_.stop_and_wait();
 }

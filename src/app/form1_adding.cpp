@@ -128,7 +128,7 @@ void TForm1::queue_add_command(AddCommand command) {
 }
 
 void TForm1::begin_next_add_command() {
-    if (probe_queue_->busy() || pending_adds_.empty()) {
+    if (!probe_queue_ || probe_queue_->busy() || pending_adds_.empty()) {
         return;
     }
     AddCommand command = std::move(pending_adds_.front());

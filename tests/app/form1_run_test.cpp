@@ -132,7 +132,7 @@ class Form1RunTest : public QObject {
     void pause_then_stop_then_start_shows_pause();
     void dropped_files_and_folders_are_added_while_adding_is_on();
     void files_come_in_as_their_probes_answer();
-    void destroying_the_window_ends_a_held_probe();
+    void closing_the_window_ends_a_held_probe();
     void closing_with_two_tasks_converting_ends_both();
 };
 
@@ -469,9 +469,10 @@ void Form1RunTest::failed_task_shows_one_warning_with_the_program_title() {
     w.form->FFVCLTerminate(
         {0, false, true, "encoder exploded", velmora::media::FailureKind::setting_refused});
     // The user's words first, the technical text after them.
-    QCOMPARE(w.boxes.shown,
-             QStringList{"warning|Velmora视频格式转换器|编码器不接受所选的输出设置。请换一种输出格式，"
-                         "或调整预置选项后重试。\n\n详细信息：encoder exploded"});
+    QCOMPARE(
+        w.boxes.shown,
+        QStringList{"warning|Velmora视频格式转换器|编码器不接受所选的输出设置。请换一种输出格式，"
+                    "或调整预置选项后重试。\n\n详细信息：encoder exploded"});
     QCOMPARE(w.cell(0, JobColumn::Progress), "20%");
 }
 
@@ -720,7 +721,7 @@ void Form1RunTest::files_come_in_as_their_probes_answer() {
     QVERIFY(w.boxes.shown.isEmpty());
 }
 
-void Form1RunTest::destroying_the_window_ends_a_held_probe() {
+void Form1RunTest::closing_the_window_ends_a_held_probe() {
     velmora::testing::HeldProbes probes;
     EngineWindow w;
     const auto in = make_folder(w, "in");
@@ -729,7 +730,11 @@ void Form1RunTest::destroying_the_window_ends_a_held_probe() {
     w.answers.file_answers << QStringList{q(in / "a.mp4")};
     w.form->btnAddClick();
     QVERIFY(QTest::qWaitFor([&] { return probes.begun().size() == 1; }));
-    // Returns although the probe never answers: the window tells it to stop and waits for it.
+    // Closing returns although the probe never answers: the window tells it to stop and waits
+    // for it, and no row comes afterwards.
+    w.form->close();
+    QCOMPARE(w.list().row_count(), 0);
+    QVERIFY(!w.form->adding());
     w.options.reset();
     w.about.reset();
     w.form.reset();
