@@ -11,6 +11,14 @@ AudioOutput::~AudioOutput() {
     close();
 }
 
+namespace {
+
+// The sample rates the device is asked for.
+constexpr int kLowestRate = 8000;
+constexpr int kHighestRate = 192000;
+
+}  // namespace
+
 bool AudioOutput::open(int wanted_rate, int wanted_channels, Fill fill, std::string& error_text) {
     close();
     // Ctrl+C and other signals stay the program's own, not SDL's.
@@ -22,7 +30,8 @@ bool AudioOutput::open(int wanted_rate, int wanted_channels, Fill fill, std::str
     subsystem_started_ = true;
     fill_ = std::move(fill);
     SDL_AudioSpec wanted{};
-    wanted.freq = wanted_rate > 0 ? wanted_rate : 44100;
+    // A damaged header may claim any rate; the samples are resampled to the device's anyway.
+    wanted.freq = wanted_rate > 0 ? std::clamp(wanted_rate, kLowestRate, kHighestRate) : 44100;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(std::clamp(wanted_channels, 1, 2));
     wanted.samples = 1024;

@@ -39,6 +39,17 @@ void sleep_for(milliseconds time) {
     std::this_thread::sleep_for(time);
 }
 
+// Time stamps of a damaged file may be any number: sums and differences of them saturate or
+// count as far apart instead of overflowing.
+bool further_apart_than(int64_t a, int64_t b, int64_t limit) {
+    int64_t difference = 0;
+    return __builtin_sub_overflow(a, b, &difference) || difference > limit || difference < -limit;
+}
+int64_t later_by(int64_t time_us, int64_t step_us) {
+    int64_t sum = 0;
+    return __builtin_add_overflow(time_us, step_us, &sum) ? INT64_MAX : sum;
+}
+
 }  // namespace
 
 InputContextPtr open_player_input(const std::string& path, std::string& error_text,
@@ -348,15 +359,20 @@ int64_t PlayerSession::frame_pts_us(const AVFrame& frame, AVRational time_base) 
     if (frame.best_effort_timestamp == AV_NOPTS_VALUE) {
         return AV_NOPTS_VALUE;
     }
-    return av_rescale_q(frame.best_effort_timestamp, time_base, kMicroseconds) - start_us_;
+    const int64_t pts_us = av_rescale_q(frame.best_effort_timestamp, time_base, kMicroseconds);
+    int64_t from_start_us = 0;
+    if (pts_us == AV_NOPTS_VALUE || __builtin_sub_overflow(pts_us, start_us_, &from_start_us)) {
+        return AV_NOPTS_VALUE;
+    }
+    return from_start_us;
 }
 
 int64_t PlayerSession::checked_pts_us(int64_t pts_us, int64_t expected_us) const {
     if (pts_us != AV_NOPTS_VALUE) {
         const bool outside_file = duration_us_ > 0 && (pts_us < -kOutsideFileUs ||
-                                                       pts_us > duration_us_ + kOutsideFileUs);
-        const bool jumped =
-            expected_us != AV_NOPTS_VALUE && std::abs(pts_us - expected_us) > kLargestJumpUs;
+                                                       pts_us - kOutsideFileUs > duration_us_);
+        const bool jumped = expected_us != AV_NOPTS_VALUE &&
+                            further_apart_than(pts_us, expected_us, kLargestJumpUs);
         if (!outside_file && !jumped) {
             return pts_us;
         }
@@ -413,7 +429,7 @@ void PlayerSession::on_video_frame(FramePtr frame, int serial) {
     AVStream* stream = format_->streams[video_index_];
     const int64_t pts_us =
         checked_pts_us(frame_pts_us(*frame, stream->time_base), next_video_pts_us_);
-    next_video_pts_us_ = pts_us + frame_duration_us_;
+    next_video_pts_us_ = later_by(pts_us, frame_duration_us_);
     // The container's aspect over the coded one; then upright (a picture the filters cannot
     // take is shown as decoded).
     frame->sample_aspect_ratio = picture_sample_aspect(format_.get(), stream, frame.get());
@@ -468,10 +484,16 @@ void PlayerSession::on_audio_frame(const AVFrame& frame, int serial) {
     chunk.pcm.resize(static_cast<size_t>(samples) * bytes_per_sample);
     int64_t pts_us = checked_pts_us(frame_pts_us(frame, format_->streams[audio_index_]->time_base),
                                     next_audio_pts_us_);
-    next_audio_pts_us_ = pts_us + int64_t{samples} * 1000000 / out_rate;
-    // After a seek the sound starts at the target, not at the key frame before it.
+    const int64_t chunk_us = int64_t{samples} * 1000000 / out_rate;
+    next_audio_pts_us_ = later_by(pts_us, chunk_us);
+    // After a seek the sound starts at the target, not at the key frame before it. A chunk
+    // wholly before the target is dropped before its gap is counted in samples: the gap of a
+    // wild time stamp is too large to count.
     const int64_t target_us = seek_target_us_;
     if (pts_us < target_us) {
+        if (further_apart_than(target_us, pts_us, chunk_us)) {
+            return;
+        }
         const int64_t skip = (target_us - pts_us) * out_rate / 1000000;
         if (skip >= samples) {
             return;

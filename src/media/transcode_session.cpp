@@ -26,6 +26,8 @@ constexpr int kLoggedDecodeErrors = 5;
 // Timestamp jumps larger than these count as discontinuities.
 constexpr int64_t kMaxForwardJumpUs = 10 * int64_t{AV_TIME_BASE};
 constexpr int64_t kMaxBackwardJumpUs = AV_TIME_BASE;
+// How long a picture lasts whose own duration is damage: one frame at 25 fps.
+constexpr int64_t kDamagedPictureUs = AV_TIME_BASE / 25;
 
 std::string q_text(AVRational q) {
     return std::to_string(q.num) + "/" + std::to_string(q.den);
@@ -704,11 +706,21 @@ bool TranscodeSession::decode(Lane& lane, const AVPacket* packet) {
         if (lane.type == AVMEDIA_TYPE_AUDIO && frame->sample_rate > 0) {
             lane.next_pts =
                 pts + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
-        } else if (frame->pkt_duration > 0) {
-            lane.next_pts = pts + frame->pkt_duration;
         } else {
-            const AVRational rate = dec->framerate.num > 0 ? dec->framerate : AVRational{25, 1};
-            lane.next_pts = pts + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb));
+            int64_t duration = frame->pkt_duration;
+            if (duration <= 0) {
+                const AVRational rate = dec->framerate.num > 0 ? dec->framerate : AVRational{25, 1};
+                duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb));
+            }
+            // A picture said to last longer than a jump may be long is damage like such a jump
+            // (a stream header's lying time scale makes every picture last for years): the
+            // frame-rate filter would fill its time with copies without end. It lasts as long
+            // as a picture of the ffmpeg default rate instead, which a time base that coarse
+            // cannot tell from nothing.
+            if (av_rescale_q(duration, tb, kMicroseconds) > kMaxForwardJumpUs) {
+                duration = av_rescale_q(kDamagedPictureUs, kMicroseconds, tb);
+            }
+            lane.next_pts = pts + duration;
         }
         const int64_t shift = av_rescale_q(start_offset_us_, kMicroseconds, tb);
         pts -= shift;
