@@ -7,6 +7,7 @@
 #include "media/av_error.h"
 #include "media/input_file.h"
 #include "media/log_format.h"
+#include "media/metadata_copy.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -281,7 +282,7 @@ bool TranscodeSession::prepare_output() {
     if (audio_.decoder && !setup_audio(audio_)) {
         return false;
     }
-    return true;
+    return carry_descriptions();
 }
 
 bool TranscodeSession::open_video_chain(Lane& lane, const AVFrame* like) {
@@ -574,7 +575,7 @@ bool TranscodeSession::write_header() {
                     FailureKind::setting_refused);
     }
     header_written_ = true;
-    return true;
+    return write_cover();
 }
 
 bool TranscodeSession::within_length(const Lane& lane, int64_t pts) const {
@@ -901,6 +902,75 @@ bool TranscodeSession::finish_output() {
         return fail(error, FailureKind::output_unwritable);
     }
     report_progress(true);
+    return true;
+}
+
+bool TranscodeSession::carry_descriptions() {
+    AVFormatContext* out = output_.get();
+    copy_global_tags(input_.get(), out, length_limit_us_ > 0);
+    for (Lane* lane : {&video_, &audio_}) {
+        if (lane->output_stream) {
+            const char* encoder = lane->encoder ? lane->encoder->codec->name : nullptr;
+            copy_stream_tags(lane->input_stream, lane->output_stream, encoder);
+        }
+    }
+    const int ret = copy_chapters(input_.get(), out, start_offset_us_, length_limit_us_);
+    if (ret < 0) {
+        return fail(describe_av_error("Cannot copy the chapters", ret));
+    }
+    return add_cover();
+}
+
+bool TranscodeSession::add_cover() {
+    // A cover goes with sound alone: beside a real video it would be a second picture track.
+    if (video_.output_stream || !audio_.output_stream || !takes_cover(plan_.format)) {
+        return true;
+    }
+    const int index = find_cover_stream(input_.get());
+    if (index < 0) {
+        return true;
+    }
+    const AVStream* source = input_->streams[index];
+    std::string error;
+    if (!prepare_cover(*source, plan_.format, cover_, error)) {
+        // The sound is what was asked for; the file goes without its picture.
+        log(static_cast<int>(LogLevel::warning), error + "; the output has no cover picture");
+        return true;
+    }
+    AVStream* stream = avformat_new_stream(output_.get(), nullptr);
+    if (!stream) {
+        return fail("Out of memory");
+    }
+    stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    stream->codecpar->codec_id = cover_.codec_id;
+    stream->codecpar->width = cover_.width;
+    stream->codecpar->height = cover_.height;
+    stream->time_base = AVRational{1, 90000};
+    const bool copied = cover_.codec_id == source->codecpar->codec_id;
+    copy_stream_tags(source, stream, copied ? nullptr : avcodec_get_name(cover_.codec_id));
+    stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    cover_stream_ = stream;
+    if (!copied) {
+        log(static_cast<int>(LogLevel::info),
+            std::string("The cover picture is stored as ") + avcodec_get_name(cover_.codec_id) +
+                ": the container does not hold " + avcodec_get_name(source->codecpar->codec_id));
+    }
+    return true;
+}
+
+bool TranscodeSession::write_cover() {
+    if (!cover_stream_) {
+        return true;
+    }
+    AVPacket* packet = cover_.packet.get();
+    packet->stream_index = cover_stream_->index;
+    packet->pts = packet->dts = 0;
+    packet->duration = 0;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    const int ret = av_interleaved_write_frame(output_.get(), packet);
+    if (ret < 0) {
+        return fail_writing("Cannot write the cover picture to " + output_options_.FileName, ret);
+    }
     return true;
 }
 
