@@ -8,6 +8,7 @@
 #include "media/input_file.h"
 #include "media/log_format.h"
 #include "media/metadata_copy.h"
+#include "media/output_check.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -897,9 +898,18 @@ bool TranscodeSession::finish_output() {
         pending_->discard();
         return true;
     }
+    if (!check_written_output()) {
+        return false;
+    }
     std::string error;
     if (!pending_->commit(error)) {
         return fail(error, FailureKind::output_unwritable);
+    }
+    std::error_code ec;
+    if (std::filesystem::file_size(pending_->final_path(), ec) == 0 || ec) {
+        return fail("The converted file is not at " + pending_->final_path() +
+                        (ec ? ": " + ec.message() : " (it is empty)"),
+                    FailureKind::output_unwritable);
     }
     report_progress(true);
     return true;
@@ -970,6 +980,45 @@ bool TranscodeSession::write_cover() {
     const int ret = av_interleaved_write_frame(output_.get(), packet);
     if (ret < 0) {
         return fail_writing("Cannot write the cover picture to " + output_options_.FileName, ret);
+    }
+    return true;
+}
+
+int64_t TranscodeSession::expected_duration_us() const {
+    // What was read of the input, from the output's start to the end of its last frame.
+    int64_t read_us = 0;
+    for (const Lane* lane : {&video_, &audio_}) {
+        if (lane->output_stream && lane->end_pts != AV_NOPTS_VALUE) {
+            read_us = std::max(
+                read_us, av_rescale_q(lane->end_pts, lane->input_stream->time_base, kMicroseconds));
+        }
+    }
+    // The input's own length, unless guessed from its bit rate.
+    const bool declared =
+        total_duration_us_ > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    if (control_.stop_requested() || !declared) {
+        return read_us;
+    }
+    if (read_us > 0 && !durations_agree(total_duration_us_, read_us)) {
+        log(static_cast<int>(LogLevel::warning),
+            "The input declares " + std::to_string(total_duration_us_ / 1000) + " ms but held " +
+                std::to_string(read_us / 1000) + " ms of media");
+        return read_us;
+    }
+    return total_duration_us_;
+}
+
+bool TranscodeSession::check_written_output() {
+    run_output_check_hook(pending_->temporary_path());
+    OutputExpectation expected;
+    expected.video = video_.output_stream != nullptr;
+    expected.audio = audio_.output_stream != nullptr;
+    expected.duration_us = expected_duration_us();
+    const std::string problem = check_output_file(pending_->temporary_path(), expected);
+    if (!problem.empty()) {
+        // The temporary file goes; a file of the final name stays as it was.
+        return fail("The conversion to " + output_options_.FileName +
+                    " made a bad file, which was not kept: " + problem);
     }
     return true;
 }
@@ -1052,6 +1101,10 @@ void TranscodeSession::report_progress(bool force) {
         info.CurrentSize = ec ? 0 : static_cast<int64_t>(size);
     }
     info.CurrentDuration = converted_us_;
+    if (!force && total_duration_us_ > 0) {
+        // 100% is for an output that was checked (the final report).
+        info.CurrentDuration = std::min(converted_us_, total_duration_us_ - 1);
+    }
     info.TotalDuration = total_duration_us_;
     // kbit/s of the output so far, like the ffmpeg command line's status line.
     info.BitRate = converted_us_ > 0

@@ -78,6 +78,10 @@ class TranscodeSession {
     // Adds the input's cover picture to an audio output whose container holds one.
     bool add_cover();
     bool write_cover();
+    // Checks the closed temporary file before it takes the final name.
+    bool check_written_output();
+    // How long the output should last: the input's length when what was read of it agrees.
+    int64_t expected_duration_us() const;
     void send_preview(const AVFrame* frame);
     void report_progress(bool force);
     bool within_length(const Lane& lane, int64_t pts) const;
