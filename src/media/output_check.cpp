@@ -25,11 +25,12 @@ std::string seconds_text(int64_t us) {
 
 }  // namespace
 
-bool durations_agree(int64_t expected_us, int64_t actual_us) {
+bool durations_agree(int64_t expected_us, int64_t actual_us, int64_t frame_us) {
     if (expected_us <= 0 || actual_us <= 0) {
         return true;
     }
-    const int64_t allowed = std::max<int64_t>(AV_TIME_BASE, expected_us / 10);
+    const int64_t allowed =
+        std::max<int64_t>(AV_TIME_BASE, expected_us / 10) + std::max<int64_t>(0, frame_us);
     return std::abs(actual_us - expected_us) <= allowed;
 }
 
@@ -71,7 +72,8 @@ std::string check_output_file(const std::string& path, const OutputExpectation& 
     // A length guessed from the bit rate is no measure of what the file holds.
     const bool duration_known = file->duration != AV_NOPTS_VALUE && file->duration > 0 &&
                                 file->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
-    if (duration_known && !durations_agree(expected.duration_us, file->duration)) {
+    if (duration_known &&
+        !durations_agree(expected.duration_us, file->duration, expected.frame_us)) {
         return "The converted file lasts " + seconds_text(file->duration) + " instead of " +
                seconds_text(expected.duration_us);
     }

@@ -13,11 +13,13 @@ struct OutputExpectation {
     bool video = false;       // a video stream (a cover picture does not count)
     bool audio = false;       // an audio stream
     int64_t duration_us = 0;  // how long it should last; <= 0: unknown
+    int64_t frame_us = 0;     // how long one of its video frames lasts; 0: no video
 };
 
-// Whether a file lasting actual_us is near enough expected_us: within a tenth, and never closer
-// than a second (frame-rate rounding, encoder delay, short clips). Unknown (<= 0) agrees.
-bool durations_agree(int64_t expected_us, int64_t actual_us);
+// Whether a file lasting actual_us is near enough expected_us: within a tenth, never closer than
+// a second (encoder delay, short clips), and one frame of frame_us more (a frame rate below the
+// source's rounds the length to whole frames). Unknown (<= 0) agrees.
+bool durations_agree(int64_t expected_us, int64_t actual_us, int64_t frame_us = 0);
 
 // Checks the file at path. Empty when it is sound, else a sentence of what is wrong with it.
 std::string check_output_file(const std::string& path, const OutputExpectation& expected);

@@ -1014,6 +1014,9 @@ bool TranscodeSession::check_written_output() {
     expected.video = video_.output_stream != nullptr;
     expected.audio = audio_.output_stream != nullptr;
     expected.duration_us = expected_duration_us();
+    if (video_.output_stream && video_.encoder) {
+        expected.frame_us = av_rescale_q(1, video_.encoder_time_base, kMicroseconds);
+    }
     const std::string problem = check_output_file(pending_->temporary_path(), expected);
     if (!problem.empty()) {
         // The temporary file goes; a file of the final name stays as it was.
