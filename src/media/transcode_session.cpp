@@ -7,6 +7,8 @@
 #include "media/av_error.h"
 #include "media/input_file.h"
 #include "media/log_format.h"
+#include "media/metadata_copy.h"
+#include "media/output_check.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -283,7 +285,7 @@ bool TranscodeSession::prepare_output() {
     if (audio_.decoder && !setup_audio(audio_)) {
         return false;
     }
-    return true;
+    return carry_descriptions();
 }
 
 bool TranscodeSession::open_video_chain(Lane& lane, const AVFrame* like) {
@@ -576,7 +578,7 @@ bool TranscodeSession::write_header() {
                     FailureKind::setting_refused);
     }
     header_written_ = true;
-    return true;
+    return write_cover();
 }
 
 bool TranscodeSession::within_length(const Lane& lane, int64_t pts) const {
@@ -908,11 +910,131 @@ bool TranscodeSession::finish_output() {
         pending_->discard();
         return true;
     }
+    if (!check_written_output()) {
+        return false;
+    }
     std::string error;
     if (!pending_->commit(error)) {
         return fail(error, FailureKind::output_unwritable);
     }
+    std::error_code ec;
+    if (std::filesystem::file_size(pending_->final_path(), ec) == 0 || ec) {
+        return fail("The converted file is not at " + pending_->final_path() +
+                        (ec ? ": " + ec.message() : " (it is empty)"),
+                    FailureKind::output_unwritable);
+    }
     report_progress(true);
+    return true;
+}
+
+bool TranscodeSession::carry_descriptions() {
+    AVFormatContext* out = output_.get();
+    copy_global_tags(input_.get(), out, length_limit_us_ > 0);
+    for (Lane* lane : {&video_, &audio_}) {
+        if (lane->output_stream) {
+            const char* encoder = lane->encoder ? lane->encoder->codec->name : nullptr;
+            copy_stream_tags(lane->input_stream, lane->output_stream, encoder);
+        }
+    }
+    const int ret = copy_chapters(input_.get(), out, start_offset_us_, length_limit_us_);
+    if (ret < 0) {
+        return fail(describe_av_error("Cannot copy the chapters", ret));
+    }
+    return add_cover();
+}
+
+bool TranscodeSession::add_cover() {
+    // A cover goes with sound alone: beside a real video it would be a second picture track.
+    if (video_.output_stream || !audio_.output_stream || !takes_cover(plan_.format)) {
+        return true;
+    }
+    const int index = find_cover_stream(input_.get());
+    if (index < 0) {
+        return true;
+    }
+    const AVStream* source = input_->streams[index];
+    std::string error;
+    if (!prepare_cover(*source, plan_.format, cover_, error)) {
+        // The sound is what was asked for; the file goes without its picture.
+        log(static_cast<int>(LogLevel::warning), error + "; the output has no cover picture");
+        return true;
+    }
+    AVStream* stream = avformat_new_stream(output_.get(), nullptr);
+    if (!stream) {
+        return fail("Out of memory");
+    }
+    stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    stream->codecpar->codec_id = cover_.codec_id;
+    stream->codecpar->width = cover_.width;
+    stream->codecpar->height = cover_.height;
+    stream->time_base = AVRational{1, 90000};
+    const bool copied = cover_.codec_id == source->codecpar->codec_id;
+    copy_stream_tags(source, stream, copied ? nullptr : avcodec_get_name(cover_.codec_id));
+    stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    cover_stream_ = stream;
+    if (!copied) {
+        log(static_cast<int>(LogLevel::info),
+            std::string("The cover picture is stored as ") + avcodec_get_name(cover_.codec_id) +
+                ": the container does not hold " + avcodec_get_name(source->codecpar->codec_id));
+    }
+    return true;
+}
+
+bool TranscodeSession::write_cover() {
+    if (!cover_stream_) {
+        return true;
+    }
+    AVPacket* packet = cover_.packet.get();
+    packet->stream_index = cover_stream_->index;
+    packet->pts = packet->dts = 0;
+    packet->duration = 0;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    const int ret = av_interleaved_write_frame(output_.get(), packet);
+    if (ret < 0) {
+        return fail_writing("Cannot write the cover picture to " + output_options_.FileName, ret);
+    }
+    return true;
+}
+
+int64_t TranscodeSession::expected_duration_us() const {
+    // What was read of the input, from the output's start to the end of its last frame.
+    int64_t read_us = 0;
+    for (const Lane* lane : {&video_, &audio_}) {
+        if (lane->output_stream && lane->end_pts != AV_NOPTS_VALUE) {
+            read_us = std::max(
+                read_us, av_rescale_q(lane->end_pts, lane->input_stream->time_base, kMicroseconds));
+        }
+    }
+    // The input's own length, unless guessed from its bit rate.
+    const bool declared =
+        total_duration_us_ > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    if (control_.stop_requested() || !declared) {
+        return read_us;
+    }
+    if (read_us > 0 && !durations_agree(total_duration_us_, read_us)) {
+        log(static_cast<int>(LogLevel::warning),
+            "The input declares " + std::to_string(total_duration_us_ / 1000) + " ms but held " +
+                std::to_string(read_us / 1000) + " ms of media");
+        return read_us;
+    }
+    return total_duration_us_;
+}
+
+bool TranscodeSession::check_written_output() {
+    run_output_check_hook(pending_->temporary_path());
+    OutputExpectation expected;
+    expected.video = video_.output_stream != nullptr;
+    expected.audio = audio_.output_stream != nullptr;
+    expected.duration_us = expected_duration_us();
+    if (video_.output_stream && video_.encoder) {
+        expected.frame_us = av_rescale_q(1, video_.encoder_time_base, kMicroseconds);
+    }
+    const std::string problem = check_output_file(pending_->temporary_path(), expected);
+    if (!problem.empty()) {
+        // The temporary file goes; a file of the final name stays as it was.
+        return fail("The conversion to " + output_options_.FileName +
+                    " made a bad file, which was not kept: " + problem);
+    }
     return true;
 }
 
@@ -994,6 +1116,10 @@ void TranscodeSession::report_progress(bool force) {
         info.CurrentSize = ec ? 0 : static_cast<int64_t>(size);
     }
     info.CurrentDuration = converted_us_;
+    if (!force && total_duration_us_ > 0) {
+        // 100% is for an output that was checked (the final report).
+        info.CurrentDuration = std::min(converted_us_, total_duration_us_ - 1);
+    }
     info.TotalDuration = total_duration_us_;
     // kbit/s of the output so far, like the ffmpeg command line's status line.
     info.BitRate = converted_us_ > 0

@@ -7,6 +7,7 @@
 
 #include "media/amrnb_encoder.h"
 #include "media/av_holders.h"
+#include "media/cover_art.h"
 #include "media/filter_graph.h"
 #include "media/output_file.h"
 #include "media/output_plan.h"
@@ -71,6 +72,16 @@ class TranscodeSession {
     bool encode_amrnb(Lane& lane, const AVFrame* frame);
     bool write_packet(Lane& lane, AVPacket* packet);
     bool finish_output();
+    // Tags, stream languages and titles, chapters and the cover picture of the input onto the
+    // output, before its header is written.
+    bool carry_descriptions();
+    // Adds the input's cover picture to an audio output whose container holds one.
+    bool add_cover();
+    bool write_cover();
+    // Checks the closed temporary file before it takes the final name.
+    bool check_written_output();
+    // How long the output should last: the input's length when what was read of it agrees.
+    int64_t expected_duration_us() const;
     void send_preview(const AVFrame* frame);
     void report_progress(bool force);
     bool within_length(const Lane& lane, int64_t pts) const;
@@ -105,6 +116,8 @@ class TranscodeSession {
     std::chrono::steady_clock::duration paused_for_{};  // excluded from the speed
     std::chrono::steady_clock::time_point last_progress_;
     std::chrono::steady_clock::time_point last_preview_;
+    CoverPicture cover_;
+    AVStream* cover_stream_ = nullptr;
     SwsContextPtr preview_scaler_;
     std::vector<uint8_t> preview_pixels_;
 };

@@ -1,6 +1,7 @@
 #include "media/media_readback.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -9,6 +10,34 @@ extern "C" {
 }
 
 namespace velmora::testing {
+namespace {
+
+Tags tags_of(const AVDictionary* dictionary) {
+    Tags tags;
+    for (const AVDictionaryEntry* e = nullptr;
+         (e = av_dict_get(dictionary, "", e, AV_DICT_IGNORE_SUFFIX));) {
+        tags[e->key] = e->value;
+    }
+    return tags;
+}
+
+bool same_key(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::string tag_value(const Tags& tags, const std::string& key) {
+    for (const auto& [name, value] : tags) {
+        if (same_key(name, key)) {
+            return value;
+        }
+    }
+    return {};
+}
 
 const StreamFacts* MediaFacts::first(const std::string& type) const {
     for (const StreamFacts& s : streams) {
@@ -66,7 +95,18 @@ MediaFacts read_media(const std::filesystem::path& path) {
         s.sample_rate = par->sample_rate;
         s.channels = par->ch_layout.nb_channels;
         s.bit_rate = par->bit_rate;
+        s.attached_picture = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        s.tags = tags_of(stream->metadata);
         facts.streams.push_back(s);
+    }
+    facts.tags = tags_of(context->metadata);
+    for (unsigned i = 0; i < context->nb_chapters; ++i) {
+        const AVChapter* chapter = context->chapters[i];
+        ChapterFacts c;
+        c.start_s = chapter->start * av_q2d(chapter->time_base);
+        c.end_s = chapter->end * av_q2d(chapter->time_base);
+        c.title = tag_value(tags_of(chapter->metadata), "title");
+        facts.chapters.push_back(c);
     }
     avformat_close_input(&context);
     return facts;

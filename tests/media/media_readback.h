@@ -3,10 +3,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace velmora::testing {
+
+// Tags as libavformat reads them back, keys as the demuxer spells them.
+using Tags = std::map<std::string, std::string>;
+
+// The value of key in tags, the key's case ignored; "" when absent.
+std::string tag_value(const Tags& tags, const std::string& key);
 
 struct StreamFacts {
     std::string type;   // "video", "audio", ...
@@ -19,6 +26,14 @@ struct StreamFacts {
     int sample_rate = 0;
     int channels = 0;
     int64_t bit_rate = 0;
+    bool attached_picture = false;  // a cover picture, not a video
+    Tags tags;
+};
+
+struct ChapterFacts {
+    double start_s = 0.0;
+    double end_s = 0.0;
+    std::string title;
 };
 
 struct MediaFacts {
@@ -28,6 +43,8 @@ struct MediaFacts {
     double duration_s = 0.0;
     int64_t bit_rate = 0;
     std::vector<StreamFacts> streams;
+    Tags tags;
+    std::vector<ChapterFacts> chapters;
 
     // The first stream of this type, or null.
     const StreamFacts* first(const std::string& type) const;
