@@ -31,12 +31,15 @@ class FoundBefore : public ::testing::Test {
 };
 
 // Each picture of the video stream lasted 4294967295/25 s: the frame-rate filter made copies
-// of the first picture for more than five thousand years.
-TEST_F(FoundBefore, AviWhoseVideoTimeScaleIsHugeConvertsInAMoment) {
+// of the first picture for more than five thousand years. Now the conversion ends at once: with
+// a file, or (as the ffmpeg command, which refuses this file) with a text saying why none was
+// kept, never as a success without the video the plan promised.
+TEST_F(FoundBefore, AviWhoseVideoTimeScaleIsHugeEndsInAMoment) {
     const Case c = damaged("avi", "strh.scale", 0, 0xFFFFFFFFu);
     for (const int variant : {0, 1}) {
         const media::TranscodeResult result = runner_.convert(c, variant);
-        EXPECT_TRUE(result.finished) << result.error_text;
+        EXPECT_TRUE(result.finished || (result.failed && !result.error_text.empty()))
+            << result.error_text;
     }
 }
 
