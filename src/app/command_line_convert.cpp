@@ -24,6 +24,7 @@
 #include "media/encoder.h"
 #include "media/encoder_backend.h"
 #include "media/notification_queue.h"
+#include "media/worker.h"
 #include "platform/app_paths.h"
 #include "presets/defaults_table.h"
 #include "presets/output_naming.h"
@@ -238,6 +239,9 @@ int run_convert_command(int argc, char** argv) {
         return 2;
     }
 
+    // Before any thread exists: the copy of this process that starts the workers.
+    media::WorkerCommand worker = media::forked_worker_command();
+
     // Paths and file names as the window has them.
     int app_argc = 1;
     QCoreApplication app(app_argc, argv);
@@ -254,7 +258,7 @@ int run_convert_command(int argc, char** argv) {
     }
 
     media::NotificationQueue queue;
-    media::Encoder encoder(queue, media::core_engine_backend());
+    media::Encoder encoder(queue, media::core_engine_backend(), std::move(worker));
     std::string error;
     if (!encoder.load_libraries(QFile::encodeName(paths.data_dir + "/LibAV").toStdString(),
                                 error)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "app/command_line_convert.h"
 #include "app/form1.h"
@@ -87,6 +88,8 @@ std::optional<int> run_command_line_mode(int argc, char** argv) {
 
 // The windowed program: the main window, then the about box and the options dialog.
 int run_window(int argc, char** argv) {
+    // Before any thread exists: the copy of this process that starts the workers.
+    velmora::media::WorkerCommand worker = velmora::media::forked_worker_command();
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProgramTitle);
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
@@ -106,7 +109,8 @@ int run_window(int argc, char** argv) {
     QSocketNotifier wake(notifications.wake_fd(), QSocketNotifier::Read);
     QObject::connect(&wake, &QSocketNotifier::activated, &app,
                      [&notifications] { notifications.pump(); });
-    velmora::media::Encoder encoder(notifications, velmora::media::core_engine_backend());
+    velmora::media::Encoder encoder(notifications, velmora::media::core_engine_backend(),
+                                    std::move(worker));
 
     // FFmpeg's log lines, of this process and of the workers, go to the diagnostic log.
     velmora::media::Logger logger(notifications);

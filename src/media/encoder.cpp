@@ -61,7 +61,8 @@ ProbeResult Encoder::probe(const std::string& path, const std::string& format_na
         } else {
             if (!probe_client_) {
                 probe_client_ = std::make_unique<ProbeClient>(
-                    WorkerCommand{worker_.executable, {kProbeWorkerSwitch}}, probe_budget_ms_);
+                    WorkerCommand{worker_.executable, {kProbeWorkerSwitch}, worker_.fork_server},
+                    probe_budget_ms_);
             }
             client = probe_client_.get();
         }

@@ -16,10 +16,14 @@
 
 namespace velmora::media {
 
-// How to start a worker: the executable and its arguments (the worker switch among them).
+class WorkerForkServer;
+
+// How to start a worker: the executable and its arguments (the worker switch first). With a
+// fork server that serves the switch, the worker is forked from it instead of started anew.
 struct WorkerCommand {
     std::string executable;
     std::vector<std::string> arguments;
+    std::shared_ptr<WorkerForkServer> fork_server;
 };
 
 // This executable in its worker mode.

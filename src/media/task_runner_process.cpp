@@ -1,8 +1,10 @@
 // The process runner: each task converts in a worker process of its own, so a crash or a hang
 // of the decoders on a hostile file ends that task only.
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "media/output_file.h"
 #include "media/task_runner.h"
+#include "media/worker_fork_server.h"
 
 extern char** environ;
 
@@ -26,21 +29,43 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A descriptor closed when it goes out of scope; -1 for none.
+struct FileDescriptor {
+    explicit FileDescriptor(int value) : fd(value) {}
+    ~FileDescriptor() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int fd;
+};
+
 constexpr int kPollSlice_ms = 100;
 constexpr int kExitWait_ms = 3000;
 
-// Waits up to timeout_ms for the child to end; true and its status when it did.
+// Waits up to timeout_ms for the child to end; true and its status when it did. A process
+// descriptor wakes the wait the moment the child ends; without one it looks every 10 ms.
 bool wait_for_exit(pid_t pid, int timeout_ms, int& status) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    const FileDescriptor ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) {
             return done == pid;
         }
-        if (Clock::now() >= deadline) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended.fd >= 0) {
+            pollfd wake{ended.fd, POLLIN, 0};
+            poll(&wake, 1,
+                 static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 }
 
@@ -342,6 +367,15 @@ bool spawn_worker(const WorkerCommand& command, pid_t& pid, int& socket_fd, std:
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
         error = std::strerror(errno);
         return false;
+    }
+    if (command.fork_server && !command.arguments.empty() &&
+        command.fork_server->serves(command.arguments.front())) {
+        std::string ignored;  // a server that has gone leaves posix_spawn to do it
+        if (command.fork_server->launch(command.arguments.front(), sockets[1], pid, ignored)) {
+            close(sockets[1]);
+            socket_fd = sockets[0];
+            return true;
+        }
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "media/encoder_backend.h"
+#include "media/task_runner.h"
 
 namespace velmora::media {
 
@@ -13,6 +14,11 @@ inline constexpr const char* kWorkerSwitch = "--engine-worker";
 
 // Runs the worker mode on the transcoding core; the exit status of the process.
 int worker_main(int argc, char** argv);
+
+// This executable's worker command with a fork server for the engine's worker and probe
+// worker modes, so each worker starts without loading the libraries again. Call it while the
+// process has one thread; when the server cannot start, the command starts workers anew.
+WorkerCommand forked_worker_command();
 
 // The worker mode on another transcoding function (tests use stand-ins).
 int worker_main_with(const TranscodeFunction& transcode);

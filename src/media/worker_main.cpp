@@ -2,6 +2,9 @@
 // stand-ins do not pull the core in.
 #include "media/worker.h"
 
+#include "media/probe_worker.h"
+#include "media/worker_fork_server.h"
+
 namespace velmora::media {
 
 int worker_main(int /*argc*/, char** /*argv*/) {
@@ -9,6 +12,16 @@ int worker_main(int /*argc*/, char** /*argv*/) {
         [](const TInputOptions& input, const TOutputOptions& output, const EngineEnvironment& env,
            TranscodeControl& control, const TranscodeHooks& hooks,
            int task_index) { return transcode(input, output, env, control, hooks, task_index); });
+}
+
+WorkerCommand forked_worker_command() {
+    WorkerCommand command = default_worker_command();
+    std::string error;
+    command.fork_server =
+        WorkerForkServer::start({{kWorkerSwitch, [] { return worker_main(0, nullptr); }},
+                                 {kProbeWorkerSwitch, [] { return probe_worker_main(); }}},
+                                error);
+    return command;
 }
 
 }  // namespace velmora::media

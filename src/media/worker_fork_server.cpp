@@ -1,0 +1,233 @@
+#include "media/worker_fork_server.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmora::media {
+namespace {
+
+// A request: the mode's index, the worker's socket travelling as SCM_RIGHTS.
+// The answer: the worker's process id, or minus an errno value.
+bool send_request(int control_fd, int32_t mode_index, int socket_fd) {
+    iovec data{&mode_index, sizeof mode_index};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &socket_fd, sizeof(int));
+    ssize_t sent;
+    do {
+        sent = sendmsg(control_fd, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(sizeof mode_index);
+}
+
+// False when the other side has gone.
+bool receive_request(int control_fd, int32_t& mode_index, int& socket_fd) {
+    iovec data{&mode_index, sizeof mode_index};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got;
+    do {
+        got = recvmsg(control_fd, &message, MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof mode_index)) {
+        return false;
+    }
+    socket_fd = -1;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+            std::memcpy(&socket_fd, CMSG_DATA(header), sizeof(int));
+        }
+    }
+    return true;
+}
+
+bool read_whole(int fd, void* buffer, size_t size) {
+    auto* bytes = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// In the new worker: the socket becomes its standard input and output, signals are as a
+// freshly started program has them, and the mode runs.
+[[noreturn]] void become_worker(const ForkedMode& mode, int socket_fd) {
+    dup2(socket_fd, 0);
+    dup2(socket_fd, 1);
+    if (socket_fd > 1) {
+        close(socket_fd);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    std::signal(SIGPIPE, SIG_DFL);
+    prctl(PR_SET_NAME, mode.worker_switch.c_str() + 2);  // "engine-worker", "probe-worker"
+    std::exit(mode.main_function());
+}
+
+// In the server: forks a short-lived middle process that forks the worker and ends, so the
+// worker is handed to the starting process (the nearest subreaper) and never waited for here.
+int32_t fork_worker(const ForkedMode& mode, int control_fd, int socket_fd) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return -errno;
+    }
+    const pid_t middle = fork();
+    if (middle == 0) {
+        close(report[0]);
+        const pid_t worker = fork();
+        if (worker == 0) {
+            close(report[1]);
+            close(control_fd);
+            become_worker(mode, socket_fd);
+        }
+        const int32_t value = worker > 0 ? worker : -errno;
+        const ssize_t written = write(report[1], &value, sizeof value);
+        _exit(written == static_cast<ssize_t>(sizeof value) ? 0 : 1);
+    }
+    const int fork_error = errno;
+    close(report[1]);
+    int32_t value = -fork_error;
+    if (middle > 0) {
+        if (!read_whole(report[0], &value, sizeof value)) {
+            value = -EPIPE;
+        }
+        while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(report[0]);
+    return value;
+}
+
+[[noreturn]] void serve(const std::vector<ForkedMode>& modes, int control_fd) {
+    prctl(PR_SET_NAME, "velmora-forks");
+    for (;;) {
+        int32_t mode_index = -1;
+        int socket_fd = -1;
+        if (!receive_request(control_fd, mode_index, socket_fd)) {
+            _exit(0);
+        }
+        int32_t answer = -EINVAL;
+        if (socket_fd >= 0 && mode_index >= 0 && static_cast<size_t>(mode_index) < modes.size()) {
+            answer = fork_worker(modes[static_cast<size_t>(mode_index)], control_fd, socket_fd);
+        }
+        if (socket_fd >= 0) {
+            close(socket_fd);
+        }
+        if (send(control_fd, &answer, sizeof answer, MSG_NOSIGNAL) < 0) {
+            _exit(0);
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<WorkerForkServer> WorkerForkServer::start(std::vector<ForkedMode> modes,
+                                                          std::string& error) {
+    int control[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
+        error = std::string("Cannot make the worker starter's socket: ") + std::strerror(errno);
+        return nullptr;
+    }
+    // Workers forked by the server's middle processes become children of this process.
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        error = std::string("Cannot adopt forked workers: ") + std::strerror(errno);
+        close(control[0]);
+        close(control[1]);
+        return nullptr;
+    }
+    std::fflush(nullptr);
+    const pid_t server = fork();
+    if (server < 0) {
+        error = std::string("Cannot start the worker starter: ") + std::strerror(errno);
+        close(control[0]);
+        close(control[1]);
+        return nullptr;
+    }
+    if (server == 0) {
+        close(control[0]);
+        serve(modes, control[1]);
+    }
+    close(control[1]);
+    return std::shared_ptr<WorkerForkServer>(
+        new WorkerForkServer(std::move(modes), control[0], server));
+}
+
+WorkerForkServer::WorkerForkServer(std::vector<ForkedMode> modes, int control_fd, pid_t server_pid)
+    : modes_(std::move(modes)), control_fd_(control_fd), server_pid_(server_pid) {}
+
+WorkerForkServer::~WorkerForkServer() {
+    // The server leaves when its socket ends.
+    close(control_fd_);
+    while (waitpid(server_pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool WorkerForkServer::serves(const std::string& worker_switch) const {
+    for (const ForkedMode& mode : modes_) {
+        if (mode.worker_switch == worker_switch) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WorkerForkServer::launch(const std::string& worker_switch, int socket_fd, pid_t& pid,
+                              std::string& error) {
+    int32_t mode_index = -1;
+    for (size_t i = 0; i < modes_.size(); ++i) {
+        if (modes_[i].worker_switch == worker_switch) {
+            mode_index = static_cast<int32_t>(i);
+        }
+    }
+    if (mode_index < 0) {
+        error = "no forked mode " + worker_switch;
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    int32_t answer = -EPIPE;
+    if (!send_request(control_fd_, mode_index, socket_fd) ||
+        !read_whole(control_fd_, &answer, sizeof answer)) {
+        error = "the worker starter has ended";
+        return false;
+    }
+    if (answer <= 0) {
+        error = std::string("Cannot start a worker: ") + std::strerror(-answer);
+        return false;
+    }
+    pid = answer;
+    return true;
+}
+
+}  // namespace velmora::media
