@@ -41,6 +41,7 @@ TForm1::TForm1(const platform::AppPaths& paths, platform::DesktopServices& deskt
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setContextMenuPolicy(Qt::NoContextMenu);
+    apply_stored_skin_before_building();
     build_menus();
     build_toolbar();
     build_body();
@@ -57,14 +58,21 @@ TForm1::~TForm1() {
 }
 
 void TForm1::run_start_up_steps() {
+    bool skin_step_done = false;
     try {
         Button15Click();
         Button17Click();
         Button21Click();
         Button3Click();
+        skin_step_done = true;
         Button2Click();
     } catch (const settings::SettingsWriteError& error) {
-        // The settings file cannot be written: the remaining start-up steps are skipped.
+        // The settings file cannot be written: the remaining start-up steps are skipped, the
+        // skin's among them when it had not come yet.
+        if (!skin_step_done) {
+            setStyleSheet(QString());
+            bsSkinData1_ = settings::SkinData::main_skins();
+        }
         boxes_.error(this, kProgramTitle, QString::fromUtf8(error.what()));
     }
 }

@@ -360,6 +360,9 @@ class TForm1 : public QMainWindow {
     // form1_output_folder.cpp
     void set_output_folder(const QString& folder);
     void apply_second_skin();
+    // Styles the window with the stored main skin before its widgets are made, so each is
+    // styled once; only reads option.ini (Button3Click writes a missing value in its turn).
+    void apply_stored_skin_before_building();
     // form1.cpp
     void run_start_up_steps();
     // Detaches the notifications, stops the encoder and waits for its running tasks.

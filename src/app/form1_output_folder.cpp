@@ -66,6 +66,12 @@ void TForm1::Button3Click() {
     bsSkinData1_.apply_to(*this);
 }
 
+void TForm1::apply_stored_skin_before_building() {
+    if (bsSkinData1_.set_skin_index(settings::peek_skin_index(ini_))) {
+        bsSkinData1_.apply_to(*this);
+    }
+}
+
 void TForm1::apply_second_skin() {
     bsSkinData2_.apply_to(*tool_bar_);
     for (OptionComboBox* list : option_boxes_) {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/pictures.h"
+#include "app/startup_phases.h"
 #include "app/translations.h"
 #include "media/encoder.h"
 #include "media/encoder_backend.h"
@@ -88,15 +90,19 @@ std::optional<int> run_command_line_mode(int argc, char** argv) {
 
 // The windowed program: the main window, then the about box and the options dialog.
 int run_window(int argc, char** argv) {
+    const velmora::app::StartupPhases phases;
     // Before any thread exists: the copy of this process that starts the workers.
     velmora::media::WorkerCommand worker = velmora::media::forked_worker_command();
+    phases.mark("fork server");
     QApplication app(argc, argv);
+    phases.mark("application");
     QApplication::setApplicationName(kProgramTitle);
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
     app.setProperty("helpFile", kHelpFileName);
     QApplication::setFont(cjk_font());
     velmora::app::install_qt_translation(app);
     QApplication::setWindowIcon(velmora::app::picture_icon(QStringLiteral("logo")));
+    phases.mark("fonts, translation, icon");
 
     const velmora::platform::AppPaths paths =
         velmora::platform::AppPaths::for_executable_dir(QCoreApplication::applicationDirPath());
@@ -117,7 +123,9 @@ int run_window(int argc, char** argv) {
     encoder.set_logger(&logger);
     logger.capture_this_process(true);
 
+    phases.mark("engine");
     velmora::app::TForm1 form1(paths, desktop, boxes, folder_dialog, encoder);
+    phases.mark("main window built");
     logger.on_line(
         [&form1](const std::string& line) { form1.append_log(QString::fromStdString(line)); });
     // No line reaches the window once it has closed.
@@ -125,7 +133,10 @@ int run_window(int argc, char** argv) {
     velmora::app::TForm2 form2(desktop, &form1);
     velmora::settings::TForm5 form5(form1.ini(), boxes, &form1);
     form1.attach_dialogs(form2, form5);
+    phases.mark("dialogs");
     form1.show();
+    phases.mark("shown");
+    QTimer::singleShot(0, &form1, [&phases] { phases.mark("first event loop turn"); });
     // Files and folders named on the command line ("open with" of the desktop entry).
     QStringList named = QApplication::arguments();
     named.removeFirst();

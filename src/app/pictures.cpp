@@ -4,6 +4,7 @@
 #include <QSvgRenderer>
 #include <array>
 
+#include "app/svg_picture_engine.h"
 #include "presets/catalogue.h"
 
 // Registers the pictures compiled into this static library (must stand outside any namespace).
@@ -20,15 +21,12 @@ QString picture_path(const QString& name) {
 }
 
 QIcon picture_icon(const QString& name) {
-    return QIcon(picture_path(name));
+    return QIcon(new SvgPictureEngine(picture_path(name), QString()));
 }
 
 QIcon picture_icon_with_grey(const QString& name) {
-    QIcon icon;
-    icon.addFile(picture_path(name), QSize(), QIcon::Normal);
-    icon.addFile(picture_path(name), QSize(), QIcon::Active);
-    icon.addFile(picture_path(name + QStringLiteral("_grey")), QSize(), QIcon::Disabled);
-    return icon;
+    return QIcon(
+        new SvgPictureEngine(picture_path(name), picture_path(name + QStringLiteral("_grey"))));
 }
 
 QPixmap picture_pixmap(const QString& name, QSize size_px) {

@@ -177,6 +177,11 @@ int read_skin_index(const IniFile& ini) {
     return parse_decimal(*value).value_or(kNoSkinIndex);
 }
 
+int peek_skin_index(const IniFile& ini) {
+    const auto value = read_present(ini, keys::kSkin, keys::kSetSkin);
+    return value ? parse_decimal(*value).value_or(kNoSkinIndex) : 0;
+}
+
 std::string read_snapshot_folder(const IniFile& ini, const std::string& default_folder) {
     auto value = read_absolute_folder(ini, keys::kSnapShot, keys::kDir);
     if (!value) {

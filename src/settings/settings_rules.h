@@ -71,6 +71,8 @@ inline constexpr int kNoSkinIndex = -1;
 // range check; an absent value writes "0" back and gives 0. A value that is not a decimal integer
 // (or does not fit an int) gives kNoSkinIndex and the file keeps it.
 int read_skin_index(const IniFile& ini);
+// The same index without writing a missing value: 0 then, as the read above gives.
+int peek_skin_index(const IniFile& ini);
 
 // --- SnapShot ---------------------------------------------------------------------------------
 

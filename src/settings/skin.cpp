@@ -53,7 +53,8 @@ bool SkinData::set_skin_index(int index) {
 }
 
 void SkinData::apply_to(QWidget& w) const {
-    if (loaded()) {
+    // The same sheet again would restyle every child for nothing.
+    if (loaded() && w.styleSheet() != style_sheet_) {
         w.setStyleSheet(style_sheet_);
     }
 }

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Times the user's path, `velmora --convert`, against the ffmpeg command with the same settings.
+
+Whole processes are timed, the program's worker processes included: start-up, probing, the
+conversion and the hand-over of the result. The two commands run alternately (A B A B ...),
+and for each case the median wall time of each, the spread, the median ratio ours/ffmpeg and
+both peak resident memories (the largest single process) are printed. Inputs are generated
+with ffmpeg in the work folder and kept for the next call. A benchmark, not a test: figures
+depend on the machine and its load.
+
+  bench/run_user_path_bench.py --velmora build/bin/velmora [--runs 5] [--only MP3]
+"""
+import argparse
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+LIBAV = os.path.join(os.path.dirname(HERE), "data", "LibAV")
+
+# Our list entries and the ffmpeg options that mean the same, per preset.
+SETTINGS = {
+    101: (["--video-bitrate", "768 kbps", "--frame-rate", "25.00", "--audio-bitrate", "128 kbps",
+           "--sample-rate", "44100"],
+          ["-c:v", "mpeg4", "-b:v", "768000", "-r", "25", "-c:a", "libmp3lame", "-ac", "2",
+           "-ar", "44100", "-b:a", "128000"], ".mp4"),
+    302: (["--resolution", "1280*720", "--video-bitrate", "1200 kbps", "--frame-rate", "29.97",
+           "--audio-bitrate", "192 kbps", "--sample-rate", "48000"],
+          ["-c:v", "libx264", "-fpre", os.path.join(LIBAV, "libx264-default.ffpreset"),
+           "-s", "1280x720", "-b:v", "1200000", "-r", "29.97", "-c:a", "libmp3lame", "-ac", "2",
+           "-ar", "48000", "-b:a", "192000"], ".mp4"),
+    200: (["--audio-bitrate", "128 kbps", "--sample-rate", "44100"],
+          ["-vn", "-c:a", "libmp3lame", "-ac", "2", "-ar", "44100", "-b:a", "128000"], ".mp3"),
+}
+
+
+def make_inputs(work):
+    """The 30 s 1080p H.264 + AAC clips and 50 songs of 20 s FLAC."""
+    def ffmpeg(*arguments):
+        subprocess.run(["ffmpeg", "-nostdin", "-y", "-loglevel", "error"] + list(arguments),
+                       check=True)
+    clips = []
+    for n in range(4):
+        clip = os.path.join(work, "clip%d.mp4" % n)
+        if not os.path.exists(clip):
+            print("generating %s ..." % clip, flush=True)
+            ffmpeg("-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=30",
+                   "-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=48000:duration=30" % (440 + n),
+                   "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                   "-c:a", "aac", "-b:a", "128k", clip)
+        clips.append(clip)
+    songs_dir = os.path.join(work, "songs")
+    os.makedirs(songs_dir, exist_ok=True)
+    songs = []
+    for n in range(50):
+        song = os.path.join(songs_dir, "song%02d.flac" % n)
+        if not os.path.exists(song):
+            ffmpeg("-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=44100:duration=20" % (200 + 10 * n),
+                   "-ac", "2", song)
+        songs.append(song)
+    return clips, songs
+
+
+def velmora_command(velmora, preset, files, out, tasks=1):
+    entries = SETTINGS[preset][0]
+    return [velmora, "--convert", "--preset", str(preset), "--out", out,
+            "--threads", str(tasks)] + entries + files
+
+
+def ffmpeg_command(preset, source, out):
+    options, extension = SETTINGS[preset][1], SETTINGS[preset][2]
+    name = os.path.splitext(os.path.basename(source))[0] + extension
+    return ["ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", source] + options + \
+        [os.path.join(out, name)]
+
+
+def run_batch(commands, at_once):
+    """Runs the commands, at_once at a time; (wall s, largest peak RSS in MiB)."""
+    start = time.monotonic()
+    pending = list(commands)
+    running = {}
+    peak_kib = 0
+    while pending or running:
+        while pending and len(running) < at_once:
+            command = pending.pop(0)
+            process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            running[process.pid] = process
+        pid, status, usage = os.wait4(-1, 0)
+        process = running.pop(pid, None)
+        if process is None:
+            continue
+        if status != 0:
+            sys.exit("failed (%d): %s\n%s" % (status, " ".join(process.args),
+                                               process.stderr.read().decode(errors="replace")))
+        process.stderr.close()
+        peak_kib = max(peak_kib, usage.ru_maxrss)
+    return time.monotonic() - start, peak_kib / 1024.0
+
+
+def cases(velmora, clips, songs, work):
+    """(name, ours, theirs): each side a function that empties its output folder and returns
+    (commands, how many at once)."""
+    def side(out, make):
+        def prepare():
+            shutil.rmtree(out, ignore_errors=True)
+            os.makedirs(out)
+            return make(out)
+        return prepare
+
+    def ours(name, preset, files, tasks=1):
+        return side(os.path.join(work, "out-ours", name),
+                    lambda out: ([velmora_command(velmora, preset, files, out, tasks)], 1))
+
+    def theirs(name, preset, files, at_once=1):
+        return side(os.path.join(work, "out-ffmpeg", name),
+                    lambda out: ([ffmpeg_command(preset, f, out) for f in files], at_once))
+
+    return [
+        ("101 MPEG-4 + MP3, 30 s 1080p", ours("101", 101, clips[:1]), theirs("101", 101, clips[:1])),
+        ("302 x264 720p, 30 s 1080p", ours("302", 302, clips[:1]), theirs("302", 302, clips[:1])),
+        ("200 MP3 from the 30 s clip", ours("200", 200, clips[:1]), theirs("200", 200, clips[:1])),
+        ("101, two files at two tasks", ours("101x2", 101, clips[:2], 2),
+         theirs("101x2", 101, clips[:2], 2)),
+        ("101, four files at two tasks", ours("101x4", 101, clips, 2),
+         theirs("101x4", 101, clips, 2)),
+        ("50 songs FLAC to MP3, one at a time", ours("songs1", 200, songs),
+         theirs("songs1", 200, songs)),
+        ("50 songs FLAC to MP3, two at a time", ours("songs2", 200, songs, 2),
+         theirs("songs2", 200, songs, 2)),
+    ]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--velmora", required=True, help="path of the velmora program")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each command per case")
+    parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "velmora-user-bench"),
+                        help="folder for the inputs (kept) and outputs")
+    parser.add_argument("--only", default="", help="run only the cases whose name contains this")
+    args = parser.parse_args()
+
+    os.makedirs(args.work, exist_ok=True)
+    clips, songs = make_inputs(args.work)
+    velmora = os.path.abspath(args.velmora)
+    print("%-38s %9s %9s %7s %13s %9s %9s" % ("case", "ours s", "ffmpeg s", "ratio", "ratio spread",
+                                              "ours MiB", "ffm MiB"))
+    for name, ours, theirs in cases(velmora, clips, songs, args.work):
+        if args.only not in name:
+            continue
+        run_batch(*ours())  # warm-up: the page cache holds both programs and the inputs
+        run_batch(*theirs())
+        our_walls, their_walls, ratios, our_peaks, their_peaks = [], [], [], [], []
+        for _ in range(args.runs):
+            our_wall, our_peak = run_batch(*ours())
+            their_wall, their_peak = run_batch(*theirs())
+            our_walls.append(our_wall)
+            their_walls.append(their_wall)
+            ratios.append(our_wall / their_wall)
+            our_peaks.append(our_peak)
+            their_peaks.append(their_peak)
+        print("%-38s %9.3f %9.3f %7.3f %6.2f..%-5.2f %9.1f %9.1f" % (
+            name, statistics.median(our_walls), statistics.median(their_walls),
+            statistics.median(ratios), min(ratios), max(ratios),
+            statistics.median(our_peaks), statistics.median(their_peaks)), flush=True)
+
+
+if __name__ == "__main__":
+    main()
