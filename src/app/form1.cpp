@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "app/form2.h"
+#include "app/widgets/exit_line_edit.h"
 #include "jobs/job_list_view.h"
 #include "media/encoder.h"
 #include "media/player.h"
@@ -46,7 +47,8 @@ TForm1::TForm1(const platform::AppPaths& paths, platform::DesktopServices& deskt
     build_toolbar();
     build_body();
     register_groups();
-    connect_adding_controls();
+    connect_run_control();
+    connect_job_list();
     connect_preview_controls();
     apply_second_skin();
     run_start_up_steps();
@@ -55,6 +57,8 @@ TForm1::TForm1(const platform::AppPaths& paths, platform::DesktopServices& deskt
 
 TForm1::~TForm1() {
     close_down();
+    // The editor may report leaving it while the children go, after the controllers are gone.
+    edt_->disconnect(this);
 }
 
 void TForm1::run_start_up_steps() {
@@ -80,6 +84,8 @@ void TForm1::run_start_up_steps() {
 void TForm1::attach_dialogs(TForm2& about, settings::TForm5& options) {
     about_ = &about;
     options_ = &options;
+    run_options_ = std::make_unique<OptionsDialogRunOptions>(options);
+    run_->set_options(run_options_.get());
     bsSkinData1_.apply_to(about);
     bsSkinData1_.apply_to(options);
     // The dialog read Show_Preview before it was attached; from now on it switches at once.
@@ -121,12 +127,12 @@ void TForm1::close_down() {
         return;
     }
     closed_down_ = true;
+    run_->close();
     // No handler of the media objects may touch the closing window: detach them first, then
     // stop the encoder and wait until its running tasks have ended.
     detach_preview();
     // Files still being described are not added to a closing window.
-    pending_adds_.clear();
-    probe_queue_.reset();
+    adding_->close();
     encoder_.detach_notifications();
     encoder_.stop_and_wait();
 }

@@ -9,8 +9,8 @@
 //   form1_groups.cpp         control groups and the run commands' buttons
 //   form1_catalogue.cpp      the category and format selectors
 //   form1_output_folder.cpp  the output folder row and the skin
-//   form1_adding.cpp         the add commands, drops and files named at start-up
-//   form1_run.cpp            task building, run control, progress and the after-done action
+//   form1_adding.cpp         the job list's commands, forwarded to job_list/
+//   form1_run.cpp            the run commands, forwarded to run_control/
 #pragma once
 
 #include <QMainWindow>
@@ -19,8 +19,15 @@
 #include <deque>
 #include <memory>
 
-#include "app/add_dialogs.h"
 #include "app/control_groups.h"
+#include "app/job_list/add_dialogs.h"
+#include "app/job_list/add_engine.h"
+#include "app/job_list/adding_controller.h"
+#include "app/job_list/editing_controller.h"
+#include "app/job_list/rename_controller.h"
+#include "app/run_control/run_controller.h"
+#include "app/run_control/run_engine.h"
+#include "app/run_control/run_options.h"
 #include "convert/job_from_file.h"
 #include "convert/probe_queue.h"
 #include "jobs/companion_table.h"
@@ -227,7 +234,7 @@ class TForm1 : public QMainWindow {
     // Replaces the dialogs of the add commands (tests answer them).
     void set_add_dialogs(AddDialogs dialogs);
     // The name filters of the open-file dialogs, as `Button21Click` built them.
-    const QStringList& open_file_filters() const { return open_file_filters_; }
+    const QStringList& open_file_filters() const { return adding_->open_file_filters(); }
     // Adds files and folders named by a drop on the job list or on the command line: the
     // files as "添加多个文件" does, each folder as "添加整个目录" does. Nothing while the Add
     // group is disabled.
@@ -381,47 +388,24 @@ class TForm1 : public QMainWindow {
     presets::DefaultsRequest defaults_request(OtherRows others) const;
     // The steps all six change handlers share.
     void option_list_change(presets::OptionList list);
-    // Refuses an output name the user typed; nothing when it may be used.
-    QString refusal_of_output_name(int row, const QString& output_file) const;
     presets::PresetValues values_;
     ExitLineEdit* edt_ = nullptr;
 
-    // adding and run state (form1_adding.cpp, form1_run.cpp)
-    // Connects the job list's drops.
-    void connect_adding_controls();
-    // Loads the engine's libraries from the data folder's "LibAV" on first use.
-    bool load_engine_libraries();
-    // How an add command ends: one file selects its row when it was added; several files and
-    // a folder select the last row, and a folder that added nothing says so.
-    enum class AddKind { OneFile, SeveralFiles, Folder };
-    struct AddCommand {
-        AddKind kind = AddKind::OneFile;
-        QStringList files;  // as the dialog lists them; the last is added first
-        QString folder;     // a folder command: its files
-    };
-    // Queues a command; it starts at once unless another one is adding.
-    void queue_add_command(AddCommand command);
-    void begin_next_add_command();
-    // A probed file reached this thread: its per-file steps; false ends the command.
-    bool take_probed_file(convert::ProbedFile& item);
-    // The command's files are done (completed) or it stopped early.
-    void end_add_command(bool completed);
-    // The per-file steps of adding a probed file.
-    convert::AddOutcome add_one_file(const QString& file, const media::ProbeResult& probe);
-    // Selects the last row and focuses the list.
-    void select_last_row();
-    AddDialogs add_dialogs_;
-    QStringList open_file_filters_;
-    std::unique_ptr<convert::ProbeQueue> probe_queue_;
-    std::deque<AddCommand> pending_adds_;
-    AddKind adding_kind_ = AddKind::OneFile;  // of the command being run
-    int rows_before_adding_ = 0;
-    int rows_added_ = 0;
-    // The states of the groups held while a command adds, to put back afterwards.
-    GroupState held_add_ = GroupState::Enabled;
-    GroupState held_edit_ = GroupState::Enabled;
-    GroupState held_clear_ = GroupState::Enabled;
-    GroupState held_start_ = GroupState::Enabled;
+    // job list and run controllers (job_list/, run_control/)
+    // Builds the job list's controllers (adding, editing, renaming) and takes the list's drops.
+    void connect_job_list();
+    // The list became empty: the picture panel, the player closed, the slider at 0.
+    void show_empty_list();
+    std::unique_ptr<AddEngine> add_engine_;
+    std::unique_ptr<AddingController> adding_;
+    std::unique_ptr<JobTasks> job_tasks_;
+    std::unique_ptr<EditingController> editing_;
+    std::unique_ptr<RenameController> rename_;
+    // Builds the run control on the engine, the job list and the control groups.
+    void connect_run_control();
+    std::unique_ptr<RunEngine> run_engine_;
+    std::unique_ptr<OptionsDialogRunOptions> run_options_;
+    std::unique_ptr<RunController> run_;
 
     // preview and editing state (form1_preview.cpp, form1_editing.cpp)
     // Creates the player on the notification queue and connects the pane's controls.
@@ -437,12 +421,6 @@ class TForm1 : public QMainWindow {
     void mark_picture_type(settings::PictureType type);
     // The picture type items: stores and marks a type.
     void choose_picture_type(settings::PictureType type);
-    // Enables remove, rename, clear and start while the list has rows.
-    void set_editing_controls(int rows);
-    // The list became empty: the picture panel, the player closed, the slider at 0.
-    void show_empty_list();
-    // Exchanges the selected job with the one offset rows away and selects it.
-    void move_selected_row(int offset);
     std::unique_ptr<media::Player> FFPlayer_;
     int player_source_ = 0;
     QWidget* FScreenControl = nullptr;

@@ -1,4 +1,4 @@
-#include "app/job_list_drop.h"
+#include "app/job_list/job_list_drop.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,4 +1,4 @@
-#include "app/add_dialogs.h"
+#include "app/job_list/add_dialogs.h"
 
 #include <QFileDialog>
 

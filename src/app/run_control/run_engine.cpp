@@ -1,0 +1,56 @@
+#include "app/run_control/run_engine.h"
+
+#include "convert/task_building.h"
+#include "convert/task_list.h"
+#include "media/encoder.h"
+
+namespace velmora::app {
+
+void EncoderRunEngine::clear_tasks() {
+    encoder_.clear_tasks();
+}
+
+std::optional<std::string> EncoderRunEngine::load_tasks(const std::vector<jobs::JobRowTexts>& rows,
+                                                        jobs::CompanionTable& companions,
+                                                        const std::string& output_folder) {
+    auto planned = convert::plan_tasks(rows, companions, output_folder);
+    if (const auto* problem = std::get_if<convert::BuildProblem>(&planned)) {
+        return problem->message;
+    }
+    auto& tasks = std::get<std::vector<convert::PlannedTask>>(planned);
+    if (const std::optional<convert::BuildProblem> problem =
+            convert::load_planned_tasks(encoder_, tasks)) {
+        return problem->message;
+    }
+    return std::nullopt;
+}
+
+void EncoderRunEngine::set_thread_priority(media::TThreadPriority priority) {
+    encoder_.set_thread_priority(priority);
+}
+
+void EncoderRunEngine::on_progress(std::function<void(const media::TProgressInfo&)> handler) {
+    encoder_.on_progress(std::move(handler));
+}
+
+void EncoderRunEngine::on_terminate(std::function<void(const media::TTerminateInfo&)> handler) {
+    encoder_.on_terminate(std::move(handler));
+}
+
+void EncoderRunEngine::start(int simultaneous) {
+    encoder_.start(simultaneous);
+}
+
+void EncoderRunEngine::pause() {
+    encoder_.pause();
+}
+
+void EncoderRunEngine::resume() {
+    encoder_.resume();
+}
+
+void EncoderRunEngine::stop_and_wait() {
+    encoder_.stop_and_wait();
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,62 @@
+// What a conversion run asks of the engine, behind a seam so the run's control is testable
+// without converting anything.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobs/companion_table.h"
+#include "jobs/job_row.h"
+#include "media/options.h"
+
+namespace velmora::media {
+class Encoder;
+}
+
+namespace velmora::app {
+
+class RunEngine {
+  public:
+    virtual ~RunEngine() = default;
+    // Empties the task list.
+    virtual void clear_tasks() = 0;
+    // Turns the job rows into the engine's tasks (the list is emptied first); the reason,
+    // naming the row, when a row cannot become a task.
+    virtual std::optional<std::string> load_tasks(const std::vector<jobs::JobRowTexts>& rows,
+                                                  jobs::CompanionTable& companions,
+                                                  const std::string& output_folder) = 0;
+    virtual void set_thread_priority(media::TThreadPriority priority) = 0;
+    // Where the run's notifications go (on the user-interface thread).
+    virtual void on_progress(std::function<void(const media::TProgressInfo&)> handler) = 0;
+    virtual void on_terminate(std::function<void(const media::TTerminateInfo&)> handler) = 0;
+    virtual void start(int simultaneous) = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    // Stops the run and waits until its running tasks have ended.
+    virtual void stop_and_wait() = 0;
+};
+
+// The program's engine.
+class EncoderRunEngine final : public RunEngine {
+  public:
+    explicit EncoderRunEngine(media::Encoder& encoder) : encoder_(encoder) {}
+
+    void clear_tasks() override;
+    std::optional<std::string> load_tasks(const std::vector<jobs::JobRowTexts>& rows,
+                                          jobs::CompanionTable& companions,
+                                          const std::string& output_folder) override;
+    void set_thread_priority(media::TThreadPriority priority) override;
+    void on_progress(std::function<void(const media::TProgressInfo&)> handler) override;
+    void on_terminate(std::function<void(const media::TTerminateInfo&)> handler) override;
+    void start(int simultaneous) override;
+    void pause() override;
+    void resume() override;
+    void stop_and_wait() override;
+
+  private:
+    media::Encoder& encoder_;
+};
+
+}  // namespace velmora::app
