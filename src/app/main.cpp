@@ -90,7 +90,7 @@ std::optional<int> run_command_line_mode(int argc, char** argv) {
 
 // The windowed program: the main window, then the about box and the options dialog.
 int run_window(int argc, char** argv) {
-    const velmora::app::StartupPhases phases;
+    velmora::app::StartupPhases phases;
     // Before any thread exists: the copy of this process that starts the workers.
     velmora::media::WorkerCommand worker = velmora::media::forked_worker_command();
     phases.mark("fork server");
@@ -134,6 +134,7 @@ int run_window(int argc, char** argv) {
     velmora::settings::TForm5 form5(form1.ini(), boxes, &form1);
     form1.attach_dialogs(form2, form5);
     phases.mark("dialogs");
+    phases.watch_first_paint(form1);
     form1.show();
     phases.mark("shown");
     QTimer::singleShot(0, &form1, [&phases] { phases.mark("first event loop turn"); });

@@ -1,6 +1,8 @@
 #include "app/startup_phases.h"
 
 #include <unistd.h>
+#include <QEvent>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,21 @@ StartupPhases::StartupPhases() {
         process_start_ms_ = process_start_ms();
         mark("main");
     }
+}
+
+void StartupPhases::watch_first_paint(QObject& window) {
+    if (enabled_) {
+        window.installEventFilter(this);
+    }
+}
+
+bool StartupPhases::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        // Marked once the paint event has been handled.
+        QTimer::singleShot(0, this, [this] { mark("first paint"); });
+    }
+    return false;
 }
 
 void StartupPhases::mark(const char* phase) const {

@@ -3,15 +3,20 @@
 // process started (the dynamic loader's work included). Otherwise nothing is measured.
 #pragma once
 
-#include <chrono>
+#include <QObject>
 
 namespace velmora::app {
 
-class StartupPhases {
+class StartupPhases : public QObject {
   public:
     StartupPhases();
     // Notes the end of a phase.
     void mark(const char* phase) const;
+    // Notes when the window first paints (its first paint event has been handled).
+    void watch_first_paint(QObject& window);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool enabled_ = false;
