@@ -153,216 +153,160 @@ std::string PayloadReader::get_string() {
     return text;
 }
 
+namespace {
+
+// Writes each visited field: integers and enums as 32 or 64 bits, bools as 32 bits, floats as
+// 32 bits, texts and byte lists as a 32-bit length and the bytes.
+class FieldWriter {
+  public:
+    template <class... Fields>
+    void operator()(const Fields&... fields) {
+        (put(fields), ...);
+    }
+    const std::string& data() const { return out_.data(); }
+
+  private:
+    template <class F>
+    void put(const F& field) {
+        if constexpr (std::is_same_v<F, bool>) {
+            out_.put_bool(field);
+        } else if constexpr (std::is_enum_v<F>) {
+            out_.put_i32(static_cast<int32_t>(field));
+        } else if constexpr (std::is_integral_v<F> && sizeof(F) == 4) {
+            out_.put_i32(field);
+        } else if constexpr (std::is_integral_v<F> && sizeof(F) == 8) {
+            out_.put_i64(field);
+        } else if constexpr (std::is_same_v<F, float>) {
+            out_.put_f32(field);
+        } else if constexpr (std::is_same_v<F, std::string>) {
+            out_.put_string(field);
+        } else if constexpr (std::is_same_v<F, std::vector<uint8_t>>) {
+            out_.put_i32(static_cast<int32_t>(field.size()));
+            out_.put_bytes(field.data(), field.size());
+        } else {
+            visit_fields(*this, field);
+        }
+    }
+
+    PayloadWriter out_;
+};
+
+// Reads the fields in the same order as FieldWriter writes them.
+class FieldReader {
+  public:
+    explicit FieldReader(const std::string& payload) : in_(payload) {}
+    template <class... Fields>
+    void operator()(Fields&... fields) {
+        (get(fields), ...);
+    }
+    // Every field was there and in range, and nothing follows the last.
+    bool complete() const { return in_range_ && in_.ok() && in_.at_end(); }
+
+  private:
+    template <class F>
+    void get(F& field) {
+        if constexpr (std::is_same_v<F, bool>) {
+            field = in_.get_bool();
+        } else if constexpr (std::is_enum_v<F>) {
+            static_assert(sizeof(F) <= sizeof(int32_t));
+            const int32_t value = in_.get_i32();
+            in_range_ = in_range_ && value >= 0 && value <= static_cast<int32_t>(last_value(F{}));
+            field = static_cast<F>(value);
+        } else if constexpr (std::is_integral_v<F> && sizeof(F) == 4) {
+            field = in_.get_i32();
+        } else if constexpr (std::is_integral_v<F> && sizeof(F) == 8) {
+            field = in_.get_i64();
+        } else if constexpr (std::is_same_v<F, float>) {
+            field = in_.get_f32();
+        } else if constexpr (std::is_same_v<F, std::string>) {
+            field = in_.get_string();
+        } else if constexpr (std::is_same_v<F, std::vector<uint8_t>>) {
+            const std::string bytes = in_.get_string();
+            field.assign(bytes.begin(), bytes.end());
+        } else {
+            visit_fields(*this, field);
+        }
+    }
+
+    PayloadReader in_;
+    bool in_range_ = true;
+};
+
+template <class Record>
+std::string encode_fields(const Record& record) {
+    FieldWriter writer;
+    visit_fields(writer, record);
+    return writer.data();
+}
+
+template <class Record>
+bool decode_fields(const std::string& payload, Record& record) {
+    FieldReader reader(payload);
+    visit_fields(reader, record);
+    return reader.complete();
+}
+
+// The largest preview picture a worker sends is far below this.
+constexpr int kMaxPreviewSide = 4096;
+
+}  // namespace
+
 std::string encode_task(const WorkerTask& task) {
-    PayloadWriter w;
-    const TInputOptions& in = task.input;
-    w.put_string(in.FileName);
-    w.put_string(in.FileFormat);
-    w.put_i64(in.TimeStart_us);
-    w.put_i32(in.ProgramIndex);
-    const TOutputOptions& out = task.output;
-    w.put_string(out.FileName);
-    w.put_string(out.FileExt);
-    w.put_string(out.FileFormat);
-    w.put_string(out.AudioCodec);
-    w.put_i32(out.AudioChannels);
-    w.put_i32(out.AudioSampleRate);
-    w.put_i32(out.AudioBitrate);
-    w.put_i32(out.AudioVolume);
-    w.put_string(out.AudioLanguage);
-    w.put_string(out.VideoCodec);
-    w.put_string(out.VideoPreset);
-    w.put_string(out.VideoTag);
-    w.put_string(out.FrameSize);
-    w.put_i32(out.VideoBitrate);
-    w.put_string(out.FrameRate);
-    w.put_string(out.FrameAspectRatio);
-    w.put_bool(out.DisableVideo);
-    w.put_i32(static_cast<int32_t>(out.TargetType));
-    w.put_i32(static_cast<int32_t>(out.NormType));
-    w.put_string(out.VideoFilters);
-    w.put_i64(out.TimeStart_us);
-    w.put_i64(out.TimeLength_us);
-    w.put_string(task.env.libav_dir);
-    w.put_i32(task.task_index);
-    w.put_i32(static_cast<int32_t>(task.priority));
-    w.put_bool(task.start_paused);
-    w.put_bool(task.preview);
-    w.put_i32(task.progress_interval_ms);
-    return w.data();
+    return encode_fields(task);
 }
 
 bool decode_task(const std::string& payload, WorkerTask& task) {
-    PayloadReader r(payload);
-    TInputOptions& in = task.input;
-    in.FileName = r.get_string();
-    in.FileFormat = r.get_string();
-    in.TimeStart_us = r.get_i64();
-    in.ProgramIndex = r.get_i32();
-    TOutputOptions& out = task.output;
-    out.FileName = r.get_string();
-    out.FileExt = r.get_string();
-    out.FileFormat = r.get_string();
-    out.AudioCodec = r.get_string();
-    out.AudioChannels = r.get_i32();
-    out.AudioSampleRate = r.get_i32();
-    out.AudioBitrate = r.get_i32();
-    out.AudioVolume = r.get_i32();
-    out.AudioLanguage = r.get_string();
-    out.VideoCodec = r.get_string();
-    out.VideoPreset = r.get_string();
-    out.VideoTag = r.get_string();
-    out.FrameSize = r.get_string();
-    out.VideoBitrate = r.get_i32();
-    out.FrameRate = r.get_string();
-    out.FrameAspectRatio = r.get_string();
-    out.DisableVideo = r.get_bool();
-    const int32_t target = r.get_i32();
-    const int32_t norm = r.get_i32();
-    out.TargetType = target >= 0 && target <= 3 ? static_cast<TOptionTargetType>(target)
-                                                : TOptionTargetType::ttIgnore;
-    out.NormType =
-        norm >= 0 && norm <= 2 ? static_cast<TOptionNormType>(norm) : TOptionNormType::ntAuto;
-    out.VideoFilters = r.get_string();
-    out.TimeStart_us = r.get_i64();
-    out.TimeLength_us = r.get_i64();
-    task.env.libav_dir = r.get_string();
-    task.task_index = r.get_i32();
-    const int32_t priority = r.get_i32();
-    task.priority = priority >= 0 && priority <= 3 ? static_cast<TThreadPriority>(priority)
-                                                   : TThreadPriority::tpNormal;
-    task.start_paused = r.get_bool();
-    task.preview = r.get_bool();
-    task.progress_interval_ms = r.get_i32();
-    return r.ok() && r.at_end();
+    return decode_fields(payload, task);
 }
 
 std::string encode_progress(const TProgressInfo& info) {
-    PayloadWriter w;
-    w.put_i32(info.TaskIndex);
-    w.put_i32(info.FileIndex);
-    w.put_i32(info.FrameNumber);
-    w.put_i32(info.FPS);
-    w.put_f32(info.Quality);
-    w.put_f32(info.BitRate);
-    w.put_i64(info.CurrentSize);
-    w.put_i64(info.CurrentDuration);
-    w.put_i64(info.TotalDuration);
-    return w.data();
+    return encode_fields(info);
 }
 
 bool decode_progress(const std::string& payload, TProgressInfo& info) {
-    PayloadReader r(payload);
-    info.TaskIndex = r.get_i32();
-    info.FileIndex = r.get_i32();
-    info.FrameNumber = r.get_i32();
-    info.FPS = r.get_i32();
-    info.Quality = r.get_f32();
-    info.BitRate = r.get_f32();
-    info.CurrentSize = r.get_i64();
-    info.CurrentDuration = r.get_i64();
-    info.TotalDuration = r.get_i64();
-    return r.ok() && r.at_end();
+    return decode_fields(payload, info);
 }
 
 std::string encode_log_line(const LogLine& line) {
-    PayloadWriter w;
-    w.put_i64(line.thread_id);
-    w.put_i32(line.level);
-    w.put_string(line.text);
-    return w.data();
+    return encode_fields(line);
 }
 
 bool decode_log_line(const std::string& payload, LogLine& line) {
-    PayloadReader r(payload);
-    line.thread_id = r.get_i64();
-    line.level = r.get_i32();
-    line.text = r.get_string();
-    return r.ok() && r.at_end() && line.level >= 0 && line.level <= 7;
+    return decode_fields(payload, line) && line.level >= 0 && line.level <= 7;
 }
 
 std::string encode_preview(const PreviewPicture& picture) {
-    PayloadWriter w;
-    w.put_i32(picture.task_index);
-    w.put_i32(picture.width);
-    w.put_i32(picture.height);
-    w.put_bytes(picture.rgb.data(), picture.rgb.size());
-    return w.data();
+    return encode_fields(picture);
 }
 
 bool decode_preview(const std::string& payload, PreviewPicture& picture) {
-    PayloadReader r(payload);
-    picture.task_index = r.get_i32();
-    picture.width = r.get_i32();
-    picture.height = r.get_i32();
-    if (!r.ok() || picture.width <= 0 || picture.height <= 0 || picture.width > 4096 ||
-        picture.height > 4096) {
-        return false;
-    }
-    const size_t size = static_cast<size_t>(picture.width) * 3 * picture.height;
-    if (payload.size() != 12 + size) {
-        return false;
-    }
-    picture.rgb.assign(payload.begin() + 12, payload.end());
-    return true;
+    return decode_fields(payload, picture) && picture.width > 0 && picture.height > 0 &&
+           picture.width <= kMaxPreviewSide && picture.height <= kMaxPreviewSide &&
+           picture.rgb.size() == static_cast<size_t>(picture.width) * 3 * picture.height;
 }
 
 std::string encode_result(const TranscodeResult& result) {
-    PayloadWriter w;
-    w.put_bool(result.finished);
-    w.put_bool(result.stopped);
-    w.put_bool(result.failed);
-    w.put_string(result.error_text);
-    w.put_i32(static_cast<int32_t>(result.kind));
-    return w.data();
+    return encode_fields(result);
 }
 
 bool decode_result(const std::string& payload, TranscodeResult& result) {
-    PayloadReader r(payload);
-    result.finished = r.get_bool();
-    result.stopped = r.get_bool();
-    result.failed = r.get_bool();
-    result.error_text = r.get_string();
-    const int32_t kind = r.get_i32();
-    if (kind < 0 || kind > static_cast<int32_t>(FailureKind::internal)) {
-        return false;
-    }
-    result.kind = static_cast<FailureKind>(kind);
-    return r.ok() && r.at_end();
+    return decode_fields(payload, result);
 }
 
 std::string encode_probe_request(const ProbeRequest& request) {
-    PayloadWriter w;
-    w.put_string(request.path);
-    w.put_string(request.format_name);
-    return w.data();
+    return encode_fields(request);
 }
 
 bool decode_probe_request(const std::string& payload, ProbeRequest& request) {
-    PayloadReader r(payload);
-    request.path = r.get_string();
-    request.format_name = r.get_string();
-    return r.ok() && r.at_end();
+    return decode_fields(payload, request);
 }
 
 std::string encode_probe_reply(const ProbeResult& result) {
-    PayloadWriter w;
-    w.put_bool(result.ok);
-    w.put_i64(result.duration_us);
-    w.put_i64(result.size_bytes);
-    w.put_string(result.info_text);
-    w.put_string(result.error_text);
-    return w.data();
+    return encode_fields(result);
 }
 
 bool decode_probe_reply(const std::string& payload, ProbeResult& result) {
-    PayloadReader r(payload);
-    result.ok = r.get_bool();
-    result.duration_us = r.get_i64();
-    result.size_bytes = r.get_i64();
-    result.info_text = r.get_string();
-    result.error_text = r.get_string();
-    return r.ok() && r.at_end();
+    return decode_fields(payload, result);
 }
 
 }  // namespace velmora::media

@@ -3,9 +3,11 @@
 // the same executable).
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "media/options.h"
@@ -134,6 +136,86 @@ struct ProbeRequest {
     std::string format_name;  // forced demuxer, or empty
 };
 
+// The fields of each record, listed once for both directions: encoding hands a writing visitor
+// to visit_fields, decoding a reading one, and the visitor is called with the record's fields
+// in their order on the wire. A field that is itself a record travels through its own list.
+// T is the record or the const record. A member left out of its list does not travel at all
+// (the protocol test checks that every member is listed).
+template <class T, class Record>
+concept RecordOf = std::same_as<std::remove_const_t<T>, Record>;
+
+template <class V, RecordOf<TInputOptions> T>
+void visit_fields(V& v, T& in) {
+    v(in.FileName, in.FileFormat, in.TimeStart_us, in.ProgramIndex);
+}
+
+template <class V, RecordOf<TOutputOptions> T>
+void visit_fields(V& v, T& out) {
+    v(out.FileName, out.FileExt, out.FileFormat, out.AudioCodec, out.AudioChannels,
+      out.AudioSampleRate, out.AudioBitrate, out.AudioVolume, out.AudioLanguage, out.VideoCodec,
+      out.VideoPreset, out.VideoTag, out.FrameSize, out.VideoBitrate, out.FrameRate,
+      out.FrameAspectRatio, out.DisableVideo, out.TargetType, out.NormType, out.VideoFilters,
+      out.TimeStart_us, out.TimeLength_us);
+}
+
+template <class V, RecordOf<EngineEnvironment> T>
+void visit_fields(V& v, T& env) {
+    v(env.libav_dir);
+}
+
+template <class V, RecordOf<WorkerTask> T>
+void visit_fields(V& v, T& task) {
+    v(task.input, task.output, task.env, task.task_index, task.priority, task.start_paused,
+      task.preview, task.progress_interval_ms);
+}
+
+template <class V, RecordOf<TProgressInfo> T>
+void visit_fields(V& v, T& info) {
+    v(info.TaskIndex, info.FileIndex, info.FrameNumber, info.FPS, info.Quality, info.BitRate,
+      info.CurrentSize, info.CurrentDuration, info.TotalDuration);
+}
+
+template <class V, RecordOf<LogLine> T>
+void visit_fields(V& v, T& line) {
+    v(line.thread_id, line.level, line.text);
+}
+
+template <class V, RecordOf<PreviewPicture> T>
+void visit_fields(V& v, T& picture) {
+    v(picture.task_index, picture.width, picture.height, picture.rgb);
+}
+
+template <class V, RecordOf<TranscodeResult> T>
+void visit_fields(V& v, T& result) {
+    v(result.finished, result.stopped, result.failed, result.error_text, result.kind);
+}
+
+template <class V, RecordOf<ProbeRequest> T>
+void visit_fields(V& v, T& request) {
+    v(request.path, request.format_name);
+}
+
+template <class V, RecordOf<ProbeResult> T>
+void visit_fields(V& v, T& result) {
+    v(result.ok, result.duration_us, result.size_bytes, result.info_text, result.error_text);
+}
+
+// Enum fields travel as their number from 0 to their last value; decoding refuses any other.
+constexpr TOptionTargetType last_value(TOptionTargetType) {
+    return TOptionTargetType::ttDVD;
+}
+constexpr TOptionNormType last_value(TOptionNormType) {
+    return TOptionNormType::ntNTSC;
+}
+constexpr TThreadPriority last_value(TThreadPriority) {
+    return TThreadPriority::tpNormal;
+}
+constexpr FailureKind last_value(FailureKind) {
+    return FailureKind::internal;
+}
+
+// Each decode_ refuses a payload that is short, longer than its record or holds a value out of
+// range; the record may then be partly overwritten.
 std::string encode_task(const WorkerTask& task);
 bool decode_task(const std::string& payload, WorkerTask& task);
 std::string encode_progress(const TProgressInfo& info);

@@ -28,8 +28,12 @@ TEST(TextFormat, MegabytesInShortestForm) {
         const char* text;
     };
     const Case cases[] = {
-        {12'949'914, "12.35MB"}, {5 * 1024 * 1024, "5MB"}, {0, "0MB"},
-        {1'048'576, "1MB"},      {1'572'864, "1.5MB"},     {5242, "0MB"},
+        {12'949'914, "12.35MB"},
+        {5 * 1024 * 1024, "5MB"},
+        {0, "0MB"},
+        {1'048'576, "1MB"},
+        {1'572'864, "1.5MB"},
+        {5242, "0MB"},
         // 0.125 MiB * 100 = 12.5, a half that rounds to the even 12.
         {131'072, "0.12MB"},
     };
@@ -81,7 +85,7 @@ TEST(CompanionTable, A502ndRowGrowsTheTable) {
 }
 
 class JobListViewTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "jobs_test";
