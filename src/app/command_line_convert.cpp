@@ -73,17 +73,11 @@ struct ConvertArguments {
     std::vector<std::string> files;
 };
 
-// The switch that picks an entry of each option list.
+// The option list whose entry a switch picks.
 std::optional<presets::OptionList> list_of_switch(const std::string& argument) {
-    using presets::OptionList;
-    static const std::pair<const char*, OptionList> kSwitches[] = {
-        {"--resolution", OptionList::Resolution},  {"--video-bitrate", OptionList::VideoBitrate},
-        {"--frame-rate", OptionList::FrameRate},   {"--audio-bitrate", OptionList::AudioBitrate},
-        {"--sample-rate", OptionList::SampleRate}, {"--aspect", OptionList::Aspect},
-    };
-    for (const auto& [name, list] : kSwitches) {
-        if (argument == name) {
-            return list;
+    for (const presets::OptionListFacts& facts : presets::kOptionListTable) {
+        if (argument == facts.command_line_switch) {
+            return facts.list;
         }
     }
     return std::nullopt;

@@ -25,6 +25,8 @@
 #include "app/job_list/adding_controller.h"
 #include "app/job_list/editing_controller.h"
 #include "app/job_list/rename_controller.h"
+#include "app/preset_panel/preset_panel_controller.h"
+#include "app/preset_panel/window_ports.h"
 #include "app/run_control/run_controller.h"
 #include "app/run_control/run_engine.h"
 #include "app/run_control/run_options.h"
@@ -128,7 +130,7 @@ class TForm1 : public QMainWindow {
     // (category index + 1) * 100 + format index of the two selectors.
     int current_preset_code() const;
     // How often the format-change processing ran (for tests).
-    int format_changes_run() const { return format_changes_run_; }
+    int format_changes_run() const { return preset_panel_->format_changes_run(); }
 
     // --- output folder -------------------------------------------------------------------
     // "浏览...": chooses the output folder with the shared folder dialog.
@@ -187,13 +189,12 @@ class TForm1 : public QMainWindow {
     void FormWindowPosChanged();
 
     // --- presets: option lists, defaults, format change, rename (form1_presets.cpp) -----
+    // The preset panel's own work is PresetPanelController's (src/app/preset_panel/); these
+    // handlers forward to it.
     // Whom the defaults routine writes besides the current preset values.
-    enum class DefaultsTarget {
-        ValuesOnly,   // a file is being added: the selected job keeps its own settings
-        SelectedRow,  // a format change: the selected job takes the defaults
-    };
+    using DefaultsTarget = PresetPanelController::DefaultsTarget;
     // The current preset values (the Video_* fields).
-    const presets::PresetValues& preset_values() const { return values_; }
+    const presets::PresetValues& preset_values() const { return preset_panel_->values(); }
     // Sets Video_AddFileName, the input whose output name the next defaults load derives.
     void set_add_file_name(const QString& input_file);
     // Resets the current preset values.
@@ -376,19 +377,12 @@ class TForm1 : public QMainWindow {
     void close_down();
     void focus_job_list();
 
-    // presets state (form1_presets.cpp)
-    // Which rows' output names count as taken when naming an output.
-    enum class OtherRows { All, AllButSelected };
+    // presets state (form1_presets.cpp, form1_catalogue.cpp)
     // Connects the option lists, the job list's double click and the output-name editor.
     void connect_preset_controls();
-    OptionComboBox* option_box(presets::OptionList list) const;
-    presets::ShownTexts shown_option_texts() const;
-    presets::ShownChoices shown_option_choices() const;
-    presets::OutputNaming output_naming(OtherRows others) const;
-    presets::DefaultsRequest defaults_request(OtherRows others) const;
-    // The steps all six change handlers share.
-    void option_list_change(presets::OptionList list);
-    presets::PresetValues values_;
+    // The preset panel's widgets as its ports, and the panel itself; made once the widgets are.
+    std::unique_ptr<PresetPanelWidgets> preset_widgets_;
+    std::unique_ptr<PresetPanelController> preset_panel_;
     ExitLineEdit* edt_ = nullptr;
 
     // job list and run controllers (job_list/, run_control/)
@@ -439,9 +433,6 @@ class TForm1 : public QMainWindow {
     jobs::CompanionTable companion_;
     ControlGroups groups_;
     QString FileOutPutPath_;
-    int format_changes_run_ = 0;
-    // While a selected job's own format is put back on show, format changes keep its name.
-    presets::OutputNameChange format_change_names_ = presets::OutputNameChange::SwapExtension;
     bool closed_down_ = false;
     bool centred_ = false;
 

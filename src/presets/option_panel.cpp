@@ -3,22 +3,8 @@
 
 namespace velmora::presets {
 
-std::string_view combo_box_name(OptionList list) {
-    switch (list) {
-        case OptionList::Resolution:
-            return "bsSkinComboBox1";
-        case OptionList::VideoBitrate:
-            return "bsSkinComboBox2";
-        case OptionList::FrameRate:
-            return "bsSkinComboBox9";
-        case OptionList::AudioBitrate:
-            return "bsSkinComboBox3";
-        case OptionList::SampleRate:
-            return "bsSkinComboBox10";
-        case OptionList::Aspect:
-            return "bsSkinComboBox4";
-    }
-    return {};
+std::string combo_box_name(OptionList list) {
+    return "bsSkinComboBox" + std::to_string(facts_of(list).box_number);
 }
 
 std::vector<ListStep> Button18Click(int preset_code) {
@@ -39,9 +25,10 @@ std::vector<ListStep> Button18Click(int preset_code) {
         plan.push_back({ListStepKind::Select, list, {}, assignment.preselected});
     }
     if (row->video_lists_disabled()) {
-        for (OptionList list : {OptionList::Resolution, OptionList::VideoBitrate,
-                                OptionList::Aspect, OptionList::FrameRate}) {
-            plan.push_back({ListStepKind::Disable, list});
+        for (OptionList list : kComboBoxOrder) {
+            if (facts_of(list).stream == ListStream::Video) {
+                plan.push_back({ListStepKind::Disable, list});
+            }
         }
     }
     return plan;

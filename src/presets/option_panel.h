@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "presets/option_lists.h"
 #include "presets/option_tables.h"
 
 namespace velmora::presets {
@@ -23,13 +24,7 @@ struct ShownChoices {
 };
 
 // The window's name of the combo box that holds a list ("bsSkinComboBox1", ...).
-std::string_view combo_box_name(OptionList list);
-
-// The order in which the refill clears and enables the lists: bsSkinComboBox1, 2, 3, 4, 9, 10.
-inline constexpr std::array<OptionList, kOptionListCount> kComboBoxOrder = {
-    OptionList::Resolution, OptionList::VideoBitrate, OptionList::AudioBitrate,
-    OptionList::Aspect,     OptionList::FrameRate,    OptionList::SampleRate,
-};
+std::string combo_box_name(OptionList list);
 
 // What one step of the refill does to one list.
 enum class ListStepKind {
@@ -53,7 +48,8 @@ struct ListStep {
 // must replay it: clear all six, enable all six, then fill and preselect each list in the order
 // resolution, video bitrate, frame rate, audio bitrate, sample rate, aspect, and for an audio-only
 // preset disable the resolution, video bitrate, aspect and frame rate lists. A code outside the
-// catalogue gives only the clearing and enabling.
+// catalogue gives only the clearing and enabling. Clearing, enabling and disabling go by box
+// number (kComboBoxOrder).
 std::vector<ListStep> Button18Click(int preset_code);
 
 // One option list as the user sees it.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "presets/option_lists.h"
 #include "presets/selected_row.h"
 
 namespace velmora::presets {
@@ -115,82 +116,26 @@ std::optional<std::string> aspect_ratio_of(std::string_view entry) {
 }
 
 void take_entry(OptionList list, std::string_view entry, PresetValues& values) {
-    switch (list) {
-        case OptionList::Resolution:
-            values.Video_FrameSize = frame_size_of(entry);
-            break;
-        case OptionList::VideoBitrate:
-            values.Video_VideoBitrate = video_bitrate_of(entry);
-            break;
-        case OptionList::FrameRate:
-            values.Video_FrameRate = frame_rate_of(entry);
-            break;
-        case OptionList::AudioBitrate:
-            values.Video_AudioBitrate = audio_bitrate_of(entry);
-            break;
-        case OptionList::SampleRate:
-            values.Video_AudioSampleRate = sample_rate_of(entry);
-            break;
-        case OptionList::Aspect:
-            if (std::optional<std::string> ratio = aspect_ratio_of(entry)) {
-                values.Video_FrameAspectRatio = std::move(*ratio);
-            }
-            break;
+    const auto& value = facts_of(list).value;
+    if (const auto* text = std::get_if<TextValue>(&value)) {
+        if (std::optional<std::string> read = text->read(entry)) {
+            values.*text->member = std::move(*read);
+        }
+    } else if (const auto* bitrate = std::get_if<BitrateValue>(&value)) {
+        values.*bitrate->member = bitrate->read(entry);
     }
 }
 
 jobs::JobColumn settings_column(OptionList list) {
-    switch (list) {
-        case OptionList::Resolution:
-            return jobs::FrameSize;
-        case OptionList::VideoBitrate:
-            return jobs::VideoBitrate;
-        case OptionList::FrameRate:
-            return jobs::FrameRate;
-        case OptionList::AudioBitrate:
-            return jobs::AudioBitrate;
-        case OptionList::SampleRate:
-            return jobs::AudioSampleRate;
-        case OptionList::Aspect:
-            return jobs::FrameAspectRatio;
-    }
-    return jobs::FrameSize;
+    return facts_of(list).column;
 }
 
 std::string column_text(OptionList list, const PresetValues& values) {
-    switch (list) {
-        case OptionList::Resolution:
-            return values.Video_FrameSize;
-        case OptionList::VideoBitrate:
-            return std::to_string(values.Video_VideoBitrate);
-        case OptionList::FrameRate:
-            return values.Video_FrameRate;
-        case OptionList::AudioBitrate:
-            return std::to_string(values.Video_AudioBitrate);
-        case OptionList::SampleRate:
-            return values.Video_AudioSampleRate;
-        case OptionList::Aspect:
-            return values.Video_FrameAspectRatio;
+    const auto& value = facts_of(list).value;
+    if (const auto* text = std::get_if<TextValue>(&value)) {
+        return values.*text->member;
     }
-    return {};
-}
-
-size_t option_indices_offset(OptionList list) {
-    switch (list) {
-        case OptionList::Resolution:
-            return 0;
-        case OptionList::VideoBitrate:
-            return 2;
-        case OptionList::AudioBitrate:
-            return 4;
-        case OptionList::Aspect:
-            return 6;
-        case OptionList::FrameRate:
-            return 8;
-        case OptionList::SampleRate:
-            return 10;
-    }
-    return 0;
+    return std::to_string(values.*std::get<BitrateValue>(value).member);
 }
 
 std::string two_digit_position(int position) {
@@ -208,7 +153,7 @@ std::string option_indices_text(const std::array<int, kOptionListCount>& positio
 std::array<int, kOptionListCount> parse_option_indices(std::string_view indices) {
     std::array<int, kOptionListCount> positions{};
     for (OptionList list : kOptionLists) {
-        const size_t offset = option_indices_offset(list);
+        const size_t offset = facts_of(list).indices_offset;
         int& position = positions[static_cast<size_t>(list)];
         position = -1;
         if (offset + 2 <= indices.size()) {
@@ -226,7 +171,7 @@ std::string with_option_index(std::string_view indices, OptionList list, int pos
         text.resize(kOptionIndicesLength, '0');
     }
     if (position >= 0 && position <= 99) {
-        text.replace(option_indices_offset(list), 2, two_digit_position(position));
+        text.replace(facts_of(list).indices_offset, 2, two_digit_position(position));
     }
     return text;
 }

@@ -40,10 +40,6 @@ jobs::JobColumn settings_column(OptionList list);
 // The current preset value of a list as the text of its job column (bitrates in decimal).
 std::string column_text(OptionList list, const PresetValues& values);
 
-// Where a list's two characters sit in OptionIndices, 0-based: resolution 0, video bitrate 2,
-// audio bitrate 4, aspect 6, frame rate 8, sample rate 10.
-size_t option_indices_offset(OptionList list);
-
 // Two characters of a position: "0" and the digit below 10, the decimal digits otherwise.
 std::string two_digit_position(int position);
 

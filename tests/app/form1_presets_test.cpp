@@ -90,22 +90,11 @@ QList<bool> enabled_states(TForm1& form) {
     return states;
 }
 
+// The combo box that shows each list, indexed by OptionList.
+const int kBoxOfList[] = {1, 2, 9, 3, 10, 4};
+
 OptionComboBox* list_of(TForm1& form, OptionList list) {
-    switch (list) {
-        case OptionList::Resolution:
-            return form.bsSkinComboBox(1);
-        case OptionList::VideoBitrate:
-            return form.bsSkinComboBox(2);
-        case OptionList::FrameRate:
-            return form.bsSkinComboBox(9);
-        case OptionList::AudioBitrate:
-            return form.bsSkinComboBox(3);
-        case OptionList::SampleRate:
-            return form.bsSkinComboBox(10);
-        case OptionList::Aspect:
-            return form.bsSkinComboBox(4);
-    }
-    return nullptr;
+    return form.bsSkinComboBox(kBoxOfList[static_cast<size_t>(list)]);
 }
 
 // Every column of a row, caption first.

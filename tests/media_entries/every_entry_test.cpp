@@ -17,6 +17,7 @@
 #include "convert/preset_choice.h"
 #include "media/conversion_check.h"
 #include "presets/defaults_table.h"
+#include "presets/option_lists.h"
 #include "presets/option_tables.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"
@@ -41,22 +42,8 @@ struct EntryGroup {
     std::vector<EntryCase> cases;
 };
 
-const char* list_name(OptionList list) {
-    switch (list) {
-        case OptionList::Resolution:
-            return "Resolution";
-        case OptionList::VideoBitrate:
-            return "VideoBitrate";
-        case OptionList::FrameRate:
-            return "FrameRate";
-        case OptionList::AudioBitrate:
-            return "AudioBitrate";
-        case OptionList::SampleRate:
-            return "SampleRate";
-        case OptionList::Aspect:
-            return "Aspect";
-    }
-    return "";
+std::string_view list_name(OptionList list) {
+    return presets::facts_of(list).name;
 }
 
 void PrintTo(const EntryGroup& group, std::ostream* os) {
@@ -65,8 +52,7 @@ void PrintTo(const EntryGroup& group, std::ostream* os) {
 }
 
 bool feeds_video(OptionList list) {
-    return list == OptionList::Resolution || list == OptionList::VideoBitrate ||
-           list == OptionList::FrameRate || list == OptionList::Aspect;
+    return presets::facts_of(list).stream == presets::ListStream::Video;
 }
 
 presets::PresetValues values_for(const convert::PresetChoice& choice, const std::string& input,
@@ -91,24 +77,31 @@ std::string group_key(OptionList list, const presets::PresetValues& values,
     return key;
 }
 
-// The value the list gives the encoder. An audio encoder's acceptance of a bitrate hangs on the
+// The value a list gives the encoder. An audio encoder's acceptance of a bitrate hangs on the
 // sample rate and channels, so an audio case carries all three.
-std::string value_key(OptionList list, const media::TOutputOptions& output) {
-    switch (list) {
-        case OptionList::Resolution:
-            return output.FrameSize;
-        case OptionList::VideoBitrate:
-            return std::to_string(output.VideoBitrate);
-        case OptionList::FrameRate:
-            return output.FrameRate;
-        case OptionList::Aspect:
-            return output.FrameAspectRatio;
-        case OptionList::AudioBitrate:
-        case OptionList::SampleRate:
-            break;
-    }
+std::string audio_key(const media::TOutputOptions& output) {
     return std::to_string(output.AudioBitrate) + "|" + std::to_string(output.AudioSampleRate) +
            "|" + std::to_string(output.AudioChannels);
+}
+using ValueKey = std::string (*)(const media::TOutputOptions&);
+const std::pair<OptionList, ValueKey> kValueKeys[] = {
+    {OptionList::Resolution, [](const media::TOutputOptions& output) { return output.FrameSize; }},
+    {OptionList::VideoBitrate,
+     [](const media::TOutputOptions& output) { return std::to_string(output.VideoBitrate); }},
+    {OptionList::FrameRate, [](const media::TOutputOptions& output) { return output.FrameRate; }},
+    {OptionList::Aspect,
+     [](const media::TOutputOptions& output) { return output.FrameAspectRatio; }},
+    {OptionList::AudioBitrate, audio_key},
+    {OptionList::SampleRate, audio_key},
+};
+
+std::string value_key(OptionList list, const media::TOutputOptions& output) {
+    for (const auto& [keyed, key] : kValueKeys) {
+        if (keyed == list) {
+            return key(output);
+        }
+    }
+    return {};
 }
 
 // The distinct cases of one list over the whole catalogue, grouped, first preset first.
@@ -237,8 +230,8 @@ void EveryEntry::check(const EntryCase& c) {
 
 TEST_P(EveryEntry, Converts) {
     for (const EntryCase& c : GetParam().cases) {
-        SCOPED_TRACE("preset " + std::to_string(c.preset_code) + ", " + list_name(c.list) + " \"" +
-                     c.entry + "\"");
+        SCOPED_TRACE("preset " + std::to_string(c.preset_code) + ", " +
+                     std::string(list_name(c.list)) + " \"" + c.entry + "\"");
         check(c);
     }
 }
