@@ -11,6 +11,8 @@
 //   form1_output_folder.cpp  the output folder row and the skin
 //   form1_adding.cpp         the job list's commands, forwarded to job_list/
 //   form1_run.cpp            the run commands, forwarded to run_control/
+//   form1_preview.cpp        the preview pane, forwarded to preview/
+//   form1_snapshots.cpp      the snapshot button and menu, forwarded to preview/
 #pragma once
 
 #include <QMainWindow>
@@ -27,6 +29,9 @@
 #include "app/job_list/rename_controller.h"
 #include "app/preset_panel/preset_panel_controller.h"
 #include "app/preset_panel/window_ports.h"
+#include "app/preview/preview_controller.h"
+#include "app/preview/preview_player.h"
+#include "app/preview/snapshot_controller.h"
 #include "app/run_control/run_controller.h"
 #include "app/run_control/run_engine.h"
 #include "app/run_control/run_options.h"
@@ -307,11 +312,11 @@ class TForm1 : public QMainWindow {
     void GIF1Click();
     void PNG1Click();
     // The preview player.
-    media::Player& FFPlayer() { return *FFPlayer_; }
+    media::Player& FFPlayer();
     // Duration of the file opened last, in microseconds (0 before any).
-    int64_t FDuration() const { return FDuration_; }
+    int64_t FDuration() const;
     // The seek slider's drag flag: "Down" while a mouse button holds it, "UP" otherwise.
-    const QString& bsSkinSlider1_down_UP() const { return bsSkinSlider1_down_UP_; }
+    const QString& bsSkinSlider1_down_UP() const;
     // The snapshot settings menu.
     QMenu* bsSkinPopupMenu2() const { return snapshot_menu_; }
 
@@ -401,26 +406,18 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<OptionsDialogRunOptions> run_options_;
     std::unique_ptr<RunController> run_;
 
-    // preview and editing state (form1_preview.cpp, form1_editing.cpp)
-    // Creates the player on the notification queue and connects the pane's controls.
+    // preview and snapshot controllers (preview/)
+    // Creates the player on the notification queue, the preview's controller, and connects the
+    // pane's controls.
     void connect_preview_controls();
-    // Connects the snapshot button and the settings button's menu.
+    // Builds the snapshot controller and connects the snapshot button and the settings menu.
     void connect_snapshot_controls();
     // Detaches the player's events and ends its playback (the window is closing).
     void detach_preview();
-    QAction* snapshot_item(const QString& object_name) const;
-    // The snapshot folder and type, read anew with their write-backs; the type is marked.
-    std::string resolve_snapshot_folder();
-    settings::PictureType resolve_picture_type();
-    void mark_picture_type(settings::PictureType type);
-    // The picture type items: stores and marks a type.
-    void choose_picture_type(settings::PictureType type);
-    std::unique_ptr<media::Player> FFPlayer_;
-    int player_source_ = 0;
-    QWidget* FScreenControl = nullptr;
-    int64_t FDuration_ = 0;
-    QString bsSkinSlider1_down_UP_ = QStringLiteral("UP");
-    settings::PictureType marked_picture_type_{};
+    std::unique_ptr<QueuedPreviewPlayer> preview_player_;
+    std::unique_ptr<ScreenPanelScreen> preview_screen_;
+    std::unique_ptr<PreviewController> preview_;
+    std::unique_ptr<SnapshotController> snapshots_;
 
     const platform::AppPaths& paths_;
     platform::DesktopServices& desktop_;

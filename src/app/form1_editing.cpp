@@ -9,8 +9,7 @@ namespace velmora::app {
 
 void TForm1::show_empty_list() {
     set_empty_list_panel_visible(true);
-    FFPlayer_->Stop(media::StopMode::wait_for_stop);
-    seek_slider_->setValue(0);
+    preview_->empty_list();
 }
 
 void TForm1::btnRemoveClick() {

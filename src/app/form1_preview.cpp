@@ -1,41 +1,21 @@
-// The preview pane: the player that follows the selected job, its buttons, the seek slider and
-// the player's events.
+// The preview pane's controls and the player's events, forwarded to preview/preview_controller.h.
 #include <QEvent>
-#include <QFile>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
-#include <algorithm>
 #include <functional>
 #include <utility>
 
 #include "app/form1.h"
-#include "jobs/job_columns.h"
 #include "jobs/job_list_view.h"
 #include "media/encoder.h"
-#include "media/notification_queue.h"
-#include "media/player.h"
 #include "preview/screen_panel.h"
 
 namespace velmora::app {
 namespace {
-
-const QString kDragDown = QStringLiteral("Down");
-const QString kDragUp = QStringLiteral("UP");
-constexpr int kSliderStep = 5;
-
-std::string to_std(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-QString to_q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Runs a handler for the mouse presses and releases a widget receives, before the widget
 // itself handles them; the handler returns true to keep the event from the widget.
@@ -94,44 +74,40 @@ bool on_slider_handle(const QSlider& slider, const QPoint& point) {
         .contains(point);
 }
 
-// The name of a player state as the log shows it.
-QString state_name(media::TPlayState state) {
-    switch (state) {
-        case media::TPlayState::psPlay:
-            return QStringLiteral("Play");
-        case media::TPlayState::psPause:
-            return QStringLiteral("Pause");
-        case media::TPlayState::psResume:
-            return QStringLiteral("Resume");
-        case media::TPlayState::psStep:
-            return QStringLiteral("Step");
-        case media::TPlayState::psStop:
-            return QStringLiteral("Stop");
-        case media::TPlayState::psEnd:
-            return QStringLiteral("End");
-    }
-    return {};
-}
-
 }  // namespace
 
 void TForm1::connect_preview_controls() {
     // The player hands its events to this thread through the engine's notification queue.
-    media::NotificationQueue& queue = encoder_.notification_queue();
-    player_source_ = queue.open_source();
-    FFPlayer_ = std::make_unique<media::Player>(
-        [&queue, source = player_source_](std::function<void()> handler) {
-            queue.post(source, media::NotificationKind::player, std::move(handler));
+    preview_player_ = std::make_unique<QueuedPreviewPlayer>(
+        encoder_.notification_queue(),
+        PreviewPlayerEvents{
+            [this](int64_t ADuration, int AFrameWidth, int AFrameHeight, int& AScreenWidth,
+                   int& AScreenHeight) {
+                FFPlayerFileOpen(ADuration, AFrameWidth, AFrameHeight, AScreenWidth, AScreenHeight);
+            },
+            [this](int64_t APTS) { FFPlayerPosition(APTS); },
+            [this](media::TPlayState AState) { FFPlayerState(AState); },
+            [this](const std::string& AErrorText) { FFPlayerOpenFailed(AErrorText); },
         });
-    FFPlayer_->OnFileOpen = [this](int64_t ADuration, int AFrameWidth, int AFrameHeight,
-                                   int& AScreenWidth, int& AScreenHeight) {
-        FFPlayerFileOpen(ADuration, AFrameWidth, AFrameHeight, AScreenWidth, AScreenHeight);
+    preview_screen_ = std::make_unique<ScreenPanelScreen>(*screen_panel_);
+
+    const auto button = [this](const char* name) {
+        return findChild<QPushButton*>(QString::fromLatin1(name));
     };
-    FFPlayer_->OnPosition = [this](int64_t APTS) { FFPlayerPosition(APTS); };
-    FFPlayer_->OnState = [this](media::TPlayState AState) { FFPlayerState(AState); };
-    FFPlayer_->OnOpenFailed = [this](const std::string& AErrorText) {
-        FFPlayerOpenFailed(AErrorText);
-    };
+    preview_ = std::make_unique<PreviewController>(
+        *preview_player_, *preview_screen_,
+        PreviewControls{*seek_slider_, *button("bsSkinButton16"), *button("bsSkinButton20")},
+        *lvFiles_,
+        PreviewSteps{
+            [this](int code, const QString& option_indices) {
+                restore_job_choices(code, option_indices);
+            },
+            [this] { return T_Movie_PLayer_FileName; },
+            [this](const QString& file) { T_Movie_PLayer_FileName = file; },
+            [this](const QString& line) { append_log(line); },
+            [this] { focus_job_list(); },
+            paths_.data_dir,
+        });
 
     connect(lvFiles_, &QTableWidget::itemSelectionChanged, this, &TForm1::lvFilesSelectItem);
     new MouseHook(*lvFiles_->viewport(), [this](QEvent::Type type, QMouseEvent& event) {
@@ -146,9 +122,6 @@ void TForm1::connect_preview_controls() {
         return false;
     });
 
-    const auto button = [this](const char* name) {
-        return findChild<QPushButton*>(QString::fromLatin1(name));
-    };
     connect(button("bsSkinButton13"), &QPushButton::clicked, this, &TForm1::bsSkinButton13Click);
     connect(button("bsSkinButton14"), &QPushButton::clicked, this, &TForm1::bsSkinButton14Click);
     connect(button("bsSkinButton15"), &QPushButton::clicked, this, &TForm1::bsSkinButton15Click);
@@ -173,174 +146,83 @@ void TForm1::connect_preview_controls() {
 }
 
 void TForm1::detach_preview() {
-    if (!FFPlayer_) {
-        return;
+    if (preview_player_) {
+        preview_player_->detach();
     }
-    // Queued events of the player are dropped; nothing of it reaches the closing window.
-    encoder_.notification_queue().detach(player_source_);
-    FFPlayer_->OnFileOpen = nullptr;
-    FFPlayer_->OnPosition = nullptr;
-    FFPlayer_->OnState = nullptr;
-    FFPlayer_->OnOpenFailed = nullptr;
-    // A closed window plays nothing on.
-    FFPlayer_->Stop(media::StopMode::wait_for_stop);
+}
+
+media::Player& TForm1::FFPlayer() {
+    return preview_player_->player();
+}
+
+int64_t TForm1::FDuration() const {
+    return preview_->duration_us();
+}
+
+const QString& TForm1::bsSkinSlider1_down_UP() const {
+    return preview_->slider_drag();
 }
 
 void TForm1::lvFilesSelectItem() {
-    // Works on the list's selected row, whatever the notification was about. A row whose codes
-    // cannot be read ends the handling here; what was done so far stays.
-    const int row = lvFiles_->selected_index();
-    if (row < 0) {
-        return;
-    }
-    bool code_read = false;
-    const int code = lvFiles_->cell(row, jobs::JobColumn::PresetCode).toInt(&code_read, 10);
-    if (!code_read) {
-        return;
-    }
-    const QString option_indices = lvFiles_->cell(row, jobs::JobColumn::OptionIndices);
-    restore_job_choices(code, option_indices);
-    const bool indices_read =
-        option_indices.size() == 12 &&
-        std::all_of(option_indices.begin(), option_indices.end(),
-                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-    if (!indices_read) {
-        return;
-    }
-    seek_slider_->setValue(0);
-    T_Movie_PLayer_FileName = lvFiles_->caption(row);
-    Button31Click();
+    preview_->job_selected();
 }
 
 void TForm1::lvFilesClick() {
-    if (lvFiles_->selected_index() < 0) {
-        FFPlayer_->Stop(media::StopMode::wait_for_stop);
-    }
+    preview_->list_clicked();
 }
 
 void TForm1::Button31Click() {
-    if (!FFPlayer_->AVLibLoaded() &&
-        !FFPlayer_->LoadAVLib(to_std(paths_.data_dir + QStringLiteral("/LibAV")))) {
-        append_log(to_q(FFPlayer_->LastErrMsg()));
-        return;
-    }
-    FScreenControl = screen_panel_;
-    // The player has one video and one sound output each: nothing to choose before opening.
-    // It reads the file on its own thread; FFPlayerFileOpen or FFPlayerOpenFailed follow.
-    if (!FFPlayer_->Open(to_std(T_Movie_PLayer_FileName), screen_panel_,
-                         media::OpenStart::paused)) {
-        append_log(to_q(FFPlayer_->LastErrMsg()));
-    }
+    preview_->open();
 }
 
 void TForm1::bsSkinButton13Click() {
-    FFPlayer_->Resume();
-    focus_job_list();
+    preview_->play();
 }
 
 void TForm1::bsSkinButton14Click() {
-    FFPlayer_->Pause();
-    focus_job_list();
+    preview_->pause();
 }
 
 void TForm1::bsSkinButton15Click() {
-    if (lvFiles_->selected_index() < 0) {
-        return;
-    }
-    try {
-        FFPlayer_->Stop(media::StopMode::wait_for_stop);
-        if (!FFPlayer_->Open(to_std(T_Movie_PLayer_FileName), screen_panel_,
-                             media::OpenStart::paused)) {
-            append_log(to_q(FFPlayer_->LastErrMsg()));
-        }
-        focus_job_list();
-    } catch (...) {
-        FFPlayer_->Stop(media::StopMode::wait_for_stop);
-    }
+    preview_->stop();
 }
 
 void TForm1::bsSkinButton16Click() {
-    FFPlayer_->SetMute(true);
-    findChild<QPushButton*>(QStringLiteral("bsSkinButton20"))->show();
-    findChild<QPushButton*>(QStringLiteral("bsSkinButton16"))->hide();
+    preview_->mute();
 }
 
 void TForm1::bsSkinButton20Click() {
-    FFPlayer_->SetMute(false);
-    findChild<QPushButton*>(QStringLiteral("bsSkinButton16"))->show();
-    findChild<QPushButton*>(QStringLiteral("bsSkinButton20"))->hide();
+    preview_->unmute();
 }
 
 void TForm1::bsSkinSlider1MouseDown() {
-    bsSkinSlider1_down_UP_ = kDragDown;
-    FFPlayer_->Pause();
+    preview_->slider_pressed();
 }
 
 void TForm1::bsSkinSlider1MouseUp() {
-    FFPlayer_->Pause();
-    const int64_t maximum = seek_slider_->maximum();
-    const int64_t target = maximum > 0 ? FDuration_ * seek_slider_->value() / maximum : 0;
-    FFPlayer_->Seek(target, media::SeekFlags::none, media::SeekWait::no_wait);
-    FFPlayer_->Resume();
-    bsSkinSlider1_down_UP_ = kDragUp;
+    preview_->slider_released();
 }
 
 void TForm1::FFPlayerFileOpen(int64_t ADuration, int AFrameWidth, int AFrameHeight,
                               int& AScreenWidth, int& AScreenHeight) {
-    append_log(to_q(FFPlayer_->AVProbe().FileInfoText));
-    append_log(QString::asprintf("duration: %.2f, frame size: %dx%d",
-                                 static_cast<double>(ADuration) / 1000000.0, AFrameWidth,
-                                 AFrameHeight));
-    if (FScreenControl != nullptr) {
-        AScreenWidth = FScreenControl->width();
-        AScreenHeight = FScreenControl->height();
-    } else if (const QScreen* desktop = QGuiApplication::primaryScreen()) {
-        AScreenWidth = desktop->size().width();
-        AScreenHeight = desktop->size().height();
-    }
-    FDuration_ = ADuration;
-    seek_slider_->setSingleStep(kSliderStep);
-    seek_slider_->setMaximum(seek_slider_->width());
-    seek_slider_->setValue(0);
+    preview_->file_opened(ADuration, AFrameWidth, AFrameHeight, AScreenWidth, AScreenHeight);
 }
 
 void TForm1::FFPlayerOpenFailed(const std::string& AErrorText) {
-    append_log(to_q(AErrorText));
+    preview_->open_failed(AErrorText);
 }
 
 void TForm1::FFPlayerPosition(int64_t APTS) {
-    if (bsSkinSlider1_down_UP_ != kDragUp) {
-        return;
-    }
-    if (APTS >= 0 && FDuration_ > 0) {
-        const int64_t value = static_cast<int64_t>(seek_slider_->maximum()) * APTS / FDuration_;
-        seek_slider_->setValue(static_cast<int>(
-            std::clamp<int64_t>(value, seek_slider_->minimum(), seek_slider_->maximum())));
-    }
+    preview_->position(APTS);
 }
 
 void TForm1::FFPlayerState(media::TPlayState AState) {
-    append_log(state_name(AState));
-    switch (AState) {
-        case media::TPlayState::psStop:
-            if (FFPlayer_->ScreenHandle() == screen_panel_ && screen_panel_ != nullptr) {
-                // The logo shows again at once.
-                screen_panel_->repaint();
-            }
-            break;
-        case media::TPlayState::psEnd:
-            // A file played to its end waits at its start.
-            FFPlayer_->Seek(0, media::SeekFlags::sfAny, media::SeekWait::no_wait);
-            FFPlayer_->Pause();
-            break;
-        default:
-            break;
-    }
+    preview_->state_changed(AState);
 }
 
 void TForm1::FormWindowPosChanged() {
-    if (FFPlayer_) {
-        FFPlayer_->UpdateScreenPosition();
+    if (preview_) {
+        preview_->window_moved();
     }
 }
 

@@ -1,52 +1,16 @@
-// Snapshots of the previewed picture, and the settings button's menu: the snapshot folder and
-// the picture type.
+// The snapshot button and the settings button's menu, forwarded to
+// preview/snapshot_controller.h.
 #include <QAction>
-#include <QActionGroup>
 #include <QCursor>
 #include <QEvent>
-#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QUrl>
 
 #include "app/form1.h"
-#include "media/player.h"
-#include "preview/snapshot_taking.h"
-#include "settings/folder_dialog.h"
-#include "settings/settings_rules.h"
 
 namespace velmora::app {
 namespace {
-
-std::string to_std(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-QString path_to_q(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-// The submenu item of each picture type.
-QString type_item_name(settings::PictureType type) {
-    switch (type) {
-        case settings::PictureType::Bmp:
-            return QStringLiteral("BMP1");
-        case settings::PictureType::Jpg:
-            return QStringLiteral("JPG1");
-        case settings::PictureType::Gif:
-            return QStringLiteral("GIF1");
-        case settings::PictureType::Png:
-            return QStringLiteral("PNG1");
-    }
-    return QStringLiteral("BMP1");
-}
-
-// The writers' type for a stored type.
-preview::PictureType writer_type(settings::PictureType type) {
-    return preview::picture_type_from_setting(settings::picture_type_text(type))
-        .value_or(preview::PictureType::BMP);
-}
 
 // Shows the menu when the left button is pressed on the settings button.
 class PressHook final : public QObject {
@@ -75,6 +39,12 @@ class PressHook final : public QObject {
 }  // namespace
 
 void TForm1::connect_snapshot_controls() {
+    snapshots_ = std::make_unique<SnapshotController>(
+        *preview_player_, *snapshot_menu_,
+        SnapshotServices{ini_, paths_.default_snapshot_folder, boxes_, this, kProgramTitle,
+                         desktop_, folder_dialog_},
+        [this] { return T_Movie_PLayer_FileName; });
+
     auto* snapshot = findChild<QPushButton*>(QStringLiteral("bsSkinButton22"));
     connect(snapshot, &QPushButton::clicked, this, &TForm1::bsSkinButton22Click);
 
@@ -89,111 +59,54 @@ void TForm1::connect_snapshot_controls() {
     settings_button->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(settings_button, &QWidget::customContextMenuRequested, this,
             [this, settings_button](const QPoint& at) {
-                snapshot_menu_->popup(settings_button->mapToGlobal(at));
+                snapshots_->show_menu(settings_button->mapToGlobal(at));
             });
 
-    connect(snapshot_item(QStringLiteral("MenuItem1")), &QAction::triggered, this,
-            &TForm1::MenuItem1Click);
-    connect(snapshot_item(QStringLiteral("MenuItem2")), &QAction::triggered, this,
-            &TForm1::MenuItem2Click);
-    connect(snapshot_item(QStringLiteral("BMP1")), &QAction::triggered, this, &TForm1::BMP1Click);
-    connect(snapshot_item(QStringLiteral("JPG1")), &QAction::triggered, this, &TForm1::JPG1Click);
-    connect(snapshot_item(QStringLiteral("GIF1")), &QAction::triggered, this, &TForm1::GIF1Click);
-    connect(snapshot_item(QStringLiteral("PNG1")), &QAction::triggered, this, &TForm1::PNG1Click);
-}
-
-QAction* TForm1::snapshot_item(const QString& object_name) const {
-    return snapshot_menu_->findChild<QAction*>(object_name);
-}
-
-void TForm1::mark_picture_type(settings::PictureType type) {
-    marked_picture_type_ = type;
-    snapshot_item(type_item_name(type))->setChecked(true);
-}
-
-std::string TForm1::resolve_snapshot_folder() {
-    return settings::read_snapshot_folder(ini_, to_std(paths_.default_snapshot_folder));
-}
-
-settings::PictureType TForm1::resolve_picture_type() {
-    const settings::PictureType type = settings::read_picture_type(ini_);
-    mark_picture_type(type);
-    return type;
+    const auto item = [this](const char* name) {
+        return snapshot_menu_->findChild<QAction*>(QString::fromLatin1(name));
+    };
+    connect(item("MenuItem1"), &QAction::triggered, this, &TForm1::MenuItem1Click);
+    connect(item("MenuItem2"), &QAction::triggered, this, &TForm1::MenuItem2Click);
+    connect(item("BMP1"), &QAction::triggered, this, &TForm1::BMP1Click);
+    connect(item("JPG1"), &QAction::triggered, this, &TForm1::JPG1Click);
+    connect(item("GIF1"), &QAction::triggered, this, &TForm1::GIF1Click);
+    connect(item("PNG1"), &QAction::triggered, this, &TForm1::PNG1Click);
 }
 
 void TForm1::bsSkinButton22Click() {
-    const media::RgbPicture frame = FFPlayer_->CurrentFrame();
-    preview::RgbImage picture{frame.width, frame.height, frame.rgb};
-    try {
-        const preview::SnapshotResult result =
-            preview::take_snapshot(picture, to_std(T_Movie_PLayer_FileName),
-                                   {[this] { return resolve_snapshot_folder(); },
-                                    [this] { return writer_type(resolve_picture_type()); }});
-        if (result.outcome == preview::SnapshotOutcome::WriteFailed) {
-            boxes_.error(this, kProgramTitle, path_to_q(result.error));
-        }
-    } catch (const settings::SettingsWriteError& error) {
-        boxes_.error(this, kProgramTitle, QString::fromUtf8(error.what()));
-    }
+    snapshots_->take();
 }
 
 void TForm1::bsSkinButton23MouseDown() {
-    snapshot_menu_->popup(QCursor::pos());
+    snapshots_->show_menu(QCursor::pos());
 }
 
 void TForm1::bsSkinButton23Click() {
-    try {
-        resolve_picture_type();
-    } catch (const settings::SettingsWriteError& error) {
-        boxes_.error(this, kProgramTitle, QString::fromUtf8(error.what()));
-    }
+    snapshots_->mark_stored_type();
 }
 
 void TForm1::MenuItem1Click() {
-    try {
-        desktop_.open_url(QUrl::fromLocalFile(path_to_q(resolve_snapshot_folder())));
-    } catch (const settings::SettingsWriteError& error) {
-        boxes_.error(this, kProgramTitle, QString::fromUtf8(error.what()));
-    }
+    snapshots_->open_folder();
 }
 
 void TForm1::MenuItem2Click() {
-    const std::optional<QString> chosen = folder_dialog_.exec(this);
-    if (!chosen) {
-        return;
-    }
-    try {
-        settings::save_snapshot_folder(ini_, to_std(*chosen));
-    } catch (const settings::SettingsWriteError& error) {
-        boxes_.error(this, kProgramTitle, QString::fromUtf8(error.what()));
-    }
-}
-
-void TForm1::choose_picture_type(settings::PictureType type) {
-    try {
-        settings::write_picture_type(ini_, type);
-        mark_picture_type(type);
-    } catch (const settings::SettingsWriteError& error) {
-        // The type was not stored: the mark goes back to where it was.
-        mark_picture_type(marked_picture_type_);
-        boxes_.error(this, kProgramTitle, QString::fromUtf8(error.what()));
-    }
+    snapshots_->choose_folder();
 }
 
 void TForm1::BMP1Click() {
-    choose_picture_type(settings::PictureType::Bmp);
+    snapshots_->choose_type(settings::PictureType::Bmp);
 }
 
 void TForm1::JPG1Click() {
-    choose_picture_type(settings::PictureType::Jpg);
+    snapshots_->choose_type(settings::PictureType::Jpg);
 }
 
 void TForm1::GIF1Click() {
-    choose_picture_type(settings::PictureType::Gif);
+    snapshots_->choose_type(settings::PictureType::Gif);
 }
 
 void TForm1::PNG1Click() {
-    choose_picture_type(settings::PictureType::Png);
+    snapshots_->choose_type(settings::PictureType::Png);
 }
 
 }  // namespace velmora::app
