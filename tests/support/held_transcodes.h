@@ -18,7 +18,7 @@ namespace velmora::testing {
 // input, at 25 frames a second); then it holds, as the core does: blocked while paused, ended
 // by a stop request (as stopped, writing nothing), until the test releases it. Released, it
 // reports its last progress record, writes a small file at the output and ends as finished.
-// Calls are released in the order they began. Outlives the encoder that runs them.
+// Calls are released in the order they began. Must outlive the encoder that runs them.
 class HeldTranscodes {
   public:
     static constexpr int64_t kInputLength_us = 10'000'000;
