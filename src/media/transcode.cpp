@@ -21,9 +21,21 @@ void TranscodeControl::set_paused(bool paused) {
     resumed_.notify_all();
 }
 
+bool TranscodeControl::paused() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return paused_;
+}
+
 void TranscodeControl::wait_while_paused() {
     std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
     resumed_.wait(lock, [this] { return !paused_ || stop_.load(std::memory_order_relaxed); });
+    --waiting_;
+}
+
+bool TranscodeControl::holding() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_ > 0 && paused_ && !stop_.load(std::memory_order_relaxed);
 }
 
 std::string validate_output(const TOutputOptions& output, const EngineEnvironment& env) {

@@ -34,14 +34,18 @@ class TranscodeControl {
     void request_stop();
     void set_paused(bool paused);
     bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
+    bool paused() const;
     // Returns at once unless paused; while paused blocks until resumed or stopped.
     void wait_while_paused();
+    // Whether a thread blocks in wait_while_paused() now: the work is halted where it polls.
+    bool holding() const;
 
   private:
     std::atomic<bool> stop_{false};
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable resumed_;
     bool paused_ = false;
+    int waiting_ = 0;  // threads in wait_while_paused()
 };
 
 // Callbacks of one transcoding call, all made on the transcoding thread.

@@ -2,8 +2,10 @@
 // folder dialog and no real option.ini are ever touched.
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -68,6 +70,20 @@ struct ScriptedChooser {
     QStringList answers;
     QStringList start_folders;
 };
+
+// Lets everything already queued for the window come through: the calls posted to its event
+// loop and the engine's notifications (pumped by the event loop, as the program does). A marker
+// is sent behind each; once both have come through, whatever was queued before has been
+// handled. What "nothing more happened" checks wait for instead of a while.
+inline bool drain(media::NotificationQueue& queue) {
+    auto posted = std::make_shared<bool>(false);
+    auto notified = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [posted] { *posted = true; }, Qt::QueuedConnection);
+    queue.post(queue.open_source(), media::NotificationKind::log_line,
+               [notified] { *notified = true; });
+    return QTest::qWaitFor([&] { return *posted && *notified; }, 60000);
+}
 
 struct AppHarness {
     // settings_file: option.ini's path inside the folder ("" keeps the default one).

@@ -9,11 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "app_harness.h"
 #include "job_rows.h"
@@ -228,20 +225,9 @@ void Form1EditingTest::removing_after_moves_removes_that_jobs_number() {
 
 void Form1EditingTest::moving_is_held_while_the_encoder_runs() {
     // A task that converts until it is told to stop.
-    std::atomic<int> started{0};
+    velmora::testing::HeldTranscodes held;
     velmora::media::EngineBackend backend;
-    backend.transcode =
-        [&](const velmora::media::TInputOptions&, const velmora::media::TOutputOptions&,
-            const velmora::media::EngineEnvironment&, velmora::media::TranscodeControl& control,
-            const velmora::media::TranscodeHooks&, int) {
-            ++started;
-            while (!control.stop_requested()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            velmora::media::TranscodeResult result;
-            result.stopped = true;
-            return result;
-        };
+    backend.transcode = held.transcode();
     Window w(std::move(backend));
     std::string error;
     QVERIFY(w.harness.encoder.load_libraries(w.harness.folder().toStdString(), error));
@@ -255,7 +241,7 @@ void Form1EditingTest::moving_is_held_while_the_encoder_runs() {
     w.add_jobs({clips->a, clips->b});
     w.form.lvFiles()->select_row(0);
     w.harness.encoder.start(1);
-    QTRY_COMPARE_WITH_TIMEOUT(started.load(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(held.begun_count() == 1, kWaitMs);
 
     w.form.bsSkinButton4Click();
     QCOMPARE(w.captions(), QStringList({clips->a, clips->b}));

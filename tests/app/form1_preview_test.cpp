@@ -102,6 +102,8 @@ struct Pane {
         return form.bsSkinPopupMenu2()->findChild<QAction*>(QString::fromLatin1(name));
     }
     QSlider* slider() const { return form.bsSkinSlider1(); }
+    // Lets what is queued for the window come through (see velmora::testing::drain()).
+    bool drain() { return velmora::testing::drain(harness.queue); }
     bool log_has(const QString& line) const { return form.log_text().split('\n').contains(line); }
     qsizetype log_count(const QString& line) const {
         return form.log_text().split('\n').count(line);
@@ -202,9 +204,11 @@ void Form1PreviewTest::play_moves_the_slider() {
 
     QTest::mouseClick(pane.button("bsSkinButton14"), Qt::LeftButton);
     QVERIFY(pane.form.FFPlayer().IsPaused());
-    QTest::qWait(100);
+    // What the player reported before the pause took effect comes through; then nothing
+    // moves the slider.
+    QVERIFY(pane.drain());
     const int paused_at = pane.slider()->value();
-    QTest::qWait(300);
+    QVERIFY(pane.drain());
     QCOMPARE(pane.slider()->value(), paused_at);
 }
 
@@ -299,7 +303,7 @@ void Form1PreviewTest::click_beside_the_rows_closes_the_file() {
     // A click on the row keeps it open.
     const QRect row = pane.form.lvFiles()->visualRect(pane.form.lvFiles()->model()->index(0, 0));
     QTest::mouseClick(pane.form.lvFiles()->viewport(), Qt::LeftButton, {}, row.center());
-    QTest::qWait(50);
+    QVERIFY(pane.drain());  // the window looks at the click once the list has handled it
     QVERIFY(pane.form.FFPlayer().IsOpen());
 
     QWidget* viewport = pane.form.lvFiles()->viewport();
@@ -473,7 +477,7 @@ void Form1PreviewTest::closing_detaches_the_player_and_ends_its_playback() {
     // Nothing the player had queued reaches the closed window.
     const QString log_at_close = pane.form.log_text();
     const int slider_at_close = pane.slider()->value();
-    QTest::qWait(300);
+    QVERIFY(pane.drain());
     QCOMPARE(pane.form.log_text(), log_at_close);
     QCOMPARE(pane.slider()->value(), slider_at_close);
     QVERIFY(pane.harness.boxes.shown.isEmpty());
@@ -491,7 +495,7 @@ void Form1PreviewTest::a_still_picture_shows_and_ends_once_each_time_it_plays() 
     QTRY_VERIFY_WITH_TIMEOUT(pane.log_has("End"), kWaitMs);
     // Back at the start, paused, with the picture: the window rests there, where a player
     // that ended again at once would be sent back again and again.
-    QTest::qWait(500);
+    QVERIFY(pane.drain());
     QCOMPARE(pane.log_count("End"), 1);
     QVERIFY(pane.form.FFPlayer().IsPaused());
     QVERIFY(pane.form.Panel6()->showing_picture());

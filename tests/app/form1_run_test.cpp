@@ -1,6 +1,8 @@
 // Converting from the window on the real engine: the add commands, task building, start,
 // pause, stop, progress, the run end with its after-done action, drops and closing during a
-// run.
+// run. Where a test is about the window's states during a run rather than the conversion,
+// its conversions are held stand-ins (HeldTranscodes) that convert until the test lets them
+// end; "nothing more happened" is checked once everything queued has come through (drain).
 #include <QAction>
 #include <QDropEvent>
 #include <QMimeData>
@@ -197,7 +199,7 @@ void Form1RunTest::directory_of_video_audio_and_text_converts_with_two_tasks() {
     QVERIFY(!std::filesystem::exists(out / "deeper.avi"));
 
     // The after-done action ran once, on the folder of the box.
-    QTest::qWait(300);
+    QVERIFY(w.drain());
     QCOMPARE(w.desktop.opened, QList<QUrl>{QUrl::fromLocalFile(w.output_folder())});
     // After the run, adding stays off until the list is cleared.
     QVERIFY(!on(w, ControlGroup::Add) && !on(w, ControlGroup::Start));
@@ -522,13 +524,12 @@ void Form1RunTest::run_end_restores_groups_and_runs_the_chosen_action() {
 }
 
 void Form1RunTest::stopping_the_first_of_three_one_at_a_time_brings_no_run_end() {
-    EngineWindow w;
+    velmora::testing::HeldTranscodes held;
+    EngineWindow w(held);
     const auto in = make_folder(w, "in");
     QStringList files;
-    // Long enough that the first task is still converting when the stop arrives, also on a
-    // fast machine.
     for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
-        QVERIFY(velmora::testing::make_av_clip(in / name, 120.0));
+        QVERIFY(velmora::testing::make_av_clip(in / name, 0.5));
         files << q(in / name);
     }
     add_files(w, files);
@@ -541,10 +542,13 @@ void Form1RunTest::stopping_the_first_of_three_one_at_a_time_brings_no_run_end()
     tool(w, "btnStop")->click();
 
     QVERIFY(!w.encoder.running());
+    QCOMPARE(held.stopped_count(), size_t{1});
+    QCOMPARE(held.begun_count(), size_t{1});  // the waiting ones never start
     QVERIFY(!on(w, ControlGroup::Stop) && on(w, ControlGroup::Preset));
     QVERIFY(tool(w, "btnStart")->isEnabled());
     QVERIFY(!w.form->action("N15")->isEnabled());
-    QTest::qWait(1500);
+    // The stopped task's end comes through, and no run end after it.
+    QVERIFY(w.drain());
     QVERIFY(!on(w, ControlGroup::Clear));
     QVERIFY(w.desktop.opened.isEmpty());
     QVERIFY(w.cell(0, JobColumn::Progress) != "100%");
@@ -552,26 +556,35 @@ void Form1RunTest::stopping_the_first_of_three_one_at_a_time_brings_no_run_end()
     QVERIFY(w.boxes.shown.isEmpty());
 }
 
+// A real worker process, stopped while its task is held: paused as soon as the run starts,
+// before the event loop runs again, the task waits however fast the machine converts.
 void Form1RunTest::stopping_a_one_job_run_brings_the_run_end() {
     EngineWindow w;
     const auto in = make_folder(w, "in");
-    QVERIFY(velmora::testing::make_av_clip(in / "long.mp4", 20.0));
-    add_files(w, {q(in / "long.mp4")});
+    QVERIFY(velmora::testing::make_av_clip(in / "clip.mp4", 1.0));
+    add_files(w, {q(in / "clip.mp4")});
     w.choose("自动打开输出文件夹");
     start(w);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.cell(0, JobColumn::Progress).isEmpty(), kRunTimeoutMs);
+    w.form->btnPauseClick();
+    QVERIFY(w.encoder.paused());
+    // The worker has taken the task once its output is there (under a temporary name).
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !QDir(w.output_folder()).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+        kRunTimeoutMs));
     w.form->btnStopClick();
+    QVERIFY(!w.encoder.running());
     QTRY_VERIFY_WITH_TIMEOUT(on(w, ControlGroup::Clear), 10000);
-    QTest::qWait(300);
+    QVERIFY(w.drain());
     QCOMPARE(w.desktop.opened.size(), 1);
     QVERIFY(w.boxes.shown.isEmpty());
 }
 
 void Form1RunTest::pause_then_stop_then_start_shows_pause() {
-    EngineWindow w;
+    velmora::testing::HeldTranscodes held;
+    EngineWindow w(held);
     const auto in = make_folder(w, "in");
-    QVERIFY(velmora::testing::make_av_clip(in / "a.mp4", 120.0));
-    QVERIFY(velmora::testing::make_av_clip(in / "b.mp4", 120.0));
+    QVERIFY(velmora::testing::make_av_clip(in / "a.mp4", 0.5));
+    QVERIFY(velmora::testing::make_av_clip(in / "b.mp4", 0.5));
     add_files(w, {q(in / "a.mp4"), q(in / "b.mp4")});
     w.choose("不进行任何操作");
     w.form->show();
@@ -631,15 +644,17 @@ void Form1RunTest::dropped_files_and_folders_are_added_while_adding_is_on() {
     w.form->set_group_enabled(ControlGroup::Add, GroupState::Disabled);
     QVERIFY(!drop({QUrl::fromLocalFile(q(in / "clip.mp4"))}));
     w.form->add_named_paths({q(in / "clip.mp4")});
-    QTest::qWait(100);
+    QVERIFY(!w.form->adding());
+    QVERIFY(w.drain());
     QCOMPARE(w.list().row_count(), 4);
 }
 
 void Form1RunTest::closing_with_two_tasks_converting_ends_both() {
-    EngineWindow w;
+    velmora::testing::HeldTranscodes held;
+    EngineWindow w(held);
     const auto in = make_folder(w, "in");
-    QVERIFY(velmora::testing::make_av_clip(in / "a.mp4", 120.0));
-    QVERIFY(velmora::testing::make_av_clip(in / "b.mp4", 120.0));
+    QVERIFY(velmora::testing::make_av_clip(in / "a.mp4", 0.5));
+    QVERIFY(velmora::testing::make_av_clip(in / "b.mp4", 0.5));
     add_files(w, {q(in / "a.mp4"), q(in / "b.mp4")});
     w.set_thread_count(2);
     w.choose("自动打开输出文件夹");
@@ -651,9 +666,11 @@ void Form1RunTest::closing_with_two_tasks_converting_ends_both() {
         kRunTimeoutMs);
     // Both convert at the same time: neither has finished while the other shows progress.
     QVERIFY(w.cell(0, JobColumn::Progress) != "100%" && w.cell(1, JobColumn::Progress) != "100%");
+    QCOMPARE(held.begun_count(), size_t{2});
     QVERIFY(w.form->close());
     QVERIFY(!w.encoder.running());
-    QTest::qWait(500);
+    QCOMPARE(held.stopped_count(), size_t{2});
+    QVERIFY(w.drain());
     QVERIFY(w.boxes.shown.isEmpty());
     QVERIFY(w.desktop.opened.isEmpty());
     QVERIFY(w.cell(0, JobColumn::Progress) != "100%" || w.cell(1, JobColumn::Progress) != "100%");

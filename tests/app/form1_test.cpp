@@ -12,9 +12,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "app/control_groups.h"
 #include "app/form2.h"
@@ -28,6 +25,7 @@
 #include "media/transcode.h"
 #include "presets/catalogue.h"
 #include "settings/TForm5.h"
+#include "support/held_transcodes.h"
 #include "support/temp_dir.h"
 
 using velmora::app::ControlGroup;
@@ -653,22 +651,9 @@ void Form1Test::closing_proceeds_without_messages() {
 
 void Form1Test::closing_during_a_run_ends_the_running_tasks() {
     // Tasks that convert until they are told to stop.
-    std::atomic<int> started{0};
-    std::atomic<int> ended{0};
+    velmora::testing::HeldTranscodes held;
     velmora::media::EngineBackend backend;
-    backend.transcode =
-        [&](const velmora::media::TInputOptions&, const velmora::media::TOutputOptions&,
-            const velmora::media::EngineEnvironment&, velmora::media::TranscodeControl& control,
-            const velmora::media::TranscodeHooks&, int) {
-            ++started;
-            while (!control.stop_requested()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            ++ended;
-            velmora::media::TranscodeResult result;
-            result.stopped = true;
-            return result;
-        };
+    backend.transcode = held.transcode();
     AppHarness harness({}, std::move(backend));
     TForm1& form = harness.open();
     std::string error;
@@ -687,11 +672,11 @@ void Form1Test::closing_during_a_run_ends_the_running_tasks() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     harness.encoder.start(2);
-    QTRY_COMPARE_WITH_TIMEOUT(started.load(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(held.begun_count() == 2, 10000);
 
     QVERIFY(form.close());
 
-    QCOMPARE(ended.load(), 2);
+    QCOMPARE(held.stopped_count(), size_t{2});
     QVERIFY(!harness.encoder.running());
     QVERIFY(harness.boxes.shown.isEmpty());
 }

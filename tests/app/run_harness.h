@@ -1,7 +1,8 @@
 // A main window on the real conversion engine, inside a temporary folder: worker processes of
 // the built program (the probe worker among them), notifications pumped by the event loop as
 // the program does, fake desktop services and message boxes, and the add commands' dialogs
-// answered from scripts; or the probes of its add commands held and answered by the test.
+// answered from scripts; or the probes of its add commands, or its conversions, held and
+// released by the test.
 #pragma once
 
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include "media/worker.h"
 #include "settings/TForm5.h"
 #include "settings/folder_dialog.h"
+#include "support/held_transcodes.h"
 #include "support/temp_dir.h"
 
 namespace velmora::testing {
@@ -123,13 +125,26 @@ class HeldProbes {
     size_t released_ = 0;
 };
 
+// The real engine's backend with held conversions in place of the core's.
+inline media::EngineBackend held_backend(HeldTranscodes& held) {
+    media::EngineBackend backend = media::core_engine_backend();
+    backend.transcode = held.transcode();
+    return backend;
+}
+
 struct EngineWindow {
-    EngineWindow()
+    EngineWindow() : EngineWindow(media::core_engine_backend(), media::WorkerMode::process) {}
+    // Conversions held until the test releases them, on threads of this process; the rest
+    // (probes, the checks of inputs and outputs) is the real engine's.
+    explicit EngineWindow(HeldTranscodes& held)
+        : EngineWindow(held_backend(held), media::WorkerMode::thread) {}
+    EngineWindow(media::EngineBackend backend, media::WorkerMode mode)
         : paths(platform::AppPaths::inside(QString::fromStdString(dir.path().string()))),
           folder_dialog([](QWidget*, const QString&, const QString&) { return std::nullopt; }),
-          encoder(queue, media::core_engine_backend(),
+          encoder(queue, std::move(backend),
                   media::WorkerCommand{VELMORA_EXECUTABLE, {media::kWorkerSwitch}}),
           wake(queue.wake_fd(), QSocketNotifier::Read) {
+        encoder.set_worker_mode(mode);
         QObject::connect(&wake, &QSocketNotifier::activated, [this] { queue.pump(); });
         QDir().mkpath(folder() + "/LibAV");
         QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/LibAV/libx264-default.ffpreset"),
@@ -151,6 +166,9 @@ struct EngineWindow {
     bool finish_adding() {
         return QTest::qWaitFor([this] { return !form->adding(); }, 120000);
     }
+
+    // Lets what is queued for the window come through (see drain()).
+    bool drain() { return testing::drain(queue); }
 
     QString folder() const { return QString::fromStdString(dir.path().string()); }
     QString output_folder() const { return form->FileOutPutPath(); }

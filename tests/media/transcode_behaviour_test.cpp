@@ -51,6 +51,18 @@ TInputOptions input_of(const std::string& path) {
     return input;
 }
 
+// Waits until the conversion is halted by the control's pause; false after a minute.
+bool wait_until_holding(const TranscodeControl& control) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!control.holding()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Runs a shell command and returns its standard error and output.
 std::string command_output(const std::string& command) {
     std::string text;
@@ -138,7 +150,7 @@ TEST_F(Conversion, PauseHoldsTheWorkUntilResumed) {
     hooks.on_progress = [&](const TProgressInfo& p) { converted = p.CurrentDuration; };
     TranscodeResult result;
     std::thread worker([&] { result = transcode(input_of(clip()), o, kEnv, control, hooks, 0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(wait_until_holding(control));
     EXPECT_EQ(converted.load(), 0);
     control.set_paused(false);
     worker.join();
@@ -155,7 +167,7 @@ TEST_F(Conversion, StopBeforeAnythingConvertedLeavesNoFile) {
     control.set_paused(true);
     TranscodeResult result;
     std::thread worker([&] { result = transcode(input_of(clip()), o, kEnv, control, {}, 0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(wait_until_holding(control));
     control.request_stop();
     worker.join();
     EXPECT_TRUE(result.stopped);

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "media/encoder.h"
 #include "media/worker.h"
@@ -14,9 +16,9 @@ namespace {
 
 class CoreRun : public ::testing::Test {
   protected:
-    CoreRun()
+    explicit CoreRun(std::vector<std::string> worker_arguments = {media::kWorkerSwitch})
         : encoder(queue, media::core_engine_backend(),
-                  media::WorkerCommand{VELMORA_CORE_WORKER, {media::kWorkerSwitch}}) {
+                  media::WorkerCommand{VELMORA_CORE_WORKER, std::move(worker_arguments)}) {
         encoder.on_progress([this](const media::TProgressInfo& info) { progress.push_back(info); });
         encoder.on_terminate([this](const media::TTerminateInfo& info) { ends.push_back(info); });
     }
@@ -119,24 +121,33 @@ TEST_F(CoreRun, RefusedOutputAndUnreadableInputsGiveTexts) {
     EXPECT_TRUE(out.FileName.empty());
 }
 
-TEST_F(CoreRun, StoppedConversionEndsWithoutAnError) {
-    const auto clip = dir.path() / "long.mp4";
-    ASSERT_TRUE(make_av_clip(clip, 10.0, 640, 480));
+// The worker reports after about every packet and waits for each report to be handled: once
+// the test stops pumping, the worker holds in the middle of the clip however fast it converts.
+class HeldCoreRun : public CoreRun {
+  protected:
+    HeldCoreRun() : CoreRun({media::kWorkerSwitch, "--report-every-packet"}) {}
+};
+
+TEST_F(HeldCoreRun, StoppedConversionEndsWithoutAnError) {
+    const auto clip = dir.path() / "clip.mp4";
+    ASSERT_TRUE(make_av_clip(clip, 2.0));
     std::string error;
     media::TInputOptions in;
     ASSERT_EQ(encoder.add_task(clip.string(), in, error), 0) << error;
     media::TOutputOptions out;
     out.FileExt = ".avi";
     out.VideoCodec = "mpeg4";
-    ASSERT_TRUE(encoder.set_output_file(0, dir.file("long.avi"), out, error)) << error;
+    ASSERT_TRUE(encoder.set_output_file(0, dir.file("clip.avi"), out, error)) << error;
     encoder.start(1);
-    ASSERT_TRUE(pump_until([&] { return !progress.empty(); }));
+    ASSERT_TRUE(pump_until([&] { return !progress.empty() && progress.back().FrameNumber >= 5; }));
+    // Held at its next report, which the stop handles.
     encoder.stop_and_wait();
     ASSERT_TRUE(pump_until([&] { return run_ended(); }, 5000));
+    EXPECT_LT(progress.back().CurrentDuration, progress.back().TotalDuration);
     EXPECT_FALSE(ends[0].Finished);
     EXPECT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg;
     // What was converted before the stop is kept as a playable file.
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "long.avi"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "clip.avi"));
 }
 
 }  // namespace

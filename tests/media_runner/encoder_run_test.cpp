@@ -1,5 +1,7 @@
 // Run control of the encoder object: order of notifications, simultaneous tasks, pause,
-// stop, in both worker modes.
+// stop, in both worker modes. Tasks that must be converting when something happens are held
+// by gate files the test opens (held_input); "nothing more came" is checked once a marker
+// sent behind everything has come through the queue.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,7 +26,7 @@ TEST_P(RunControl, ProgressThenTaskEndThenOneRunEndLast) {
     h.add(fake_input(400));
     h.encoder.start(1);
     ASSERT_TRUE(h.pump_until([&] { return h.run_ended(); }));
-    h.pump_for(200);
+    ASSERT_TRUE(h.drain());
 
     ASSERT_EQ(h.count(Type::run_end), 1);
     EXPECT_EQ(h.events.back().type, Type::run_end);
@@ -50,10 +52,18 @@ TEST_P(RunControl, ProgressThenTaskEndThenOneRunEndLast) {
 
 TEST_P(RunControl, ThirdOfThreeStartsWhenTheFirstOfTwoEnds) {
     RunHarness h(GetParam());
-    h.add(fake_input(500));
-    h.add(fake_input(2500));
-    h.add(fake_input(500));
+    const std::string gates[] = {h.gate("a"), h.gate("b"), h.gate("c")};
+    for (const std::string& gate : gates) {
+        h.add(held_input(gate));
+    }
     h.encoder.start(2);
+    ASSERT_TRUE(h.pump_until(
+        [&] { return h.count(Type::progress, 0) > 0 && h.count(Type::progress, 1) > 0; }));
+    RunHarness::open(gates[0]);
+    ASSERT_TRUE(h.pump_until([&] { return h.count(Type::progress, 2) > 0; }));
+    RunHarness::open(gates[2]);
+    ASSERT_TRUE(h.pump_until([&] { return h.count(Type::task_end, 2) > 0; }));
+    RunHarness::open(gates[1]);
     ASSERT_TRUE(h.pump_until([&] { return h.run_ended(); }));
 
     EXPECT_LT(h.first(Type::progress, 1), h.first(Type::task_end, 0));  // two at once
@@ -64,16 +74,22 @@ TEST_P(RunControl, ThirdOfThreeStartsWhenTheFirstOfTwoEnds) {
 
 TEST_P(RunControl, PauseHaltsEveryTaskAndResumeGoesOn) {
     RunHarness h(GetParam());
-    h.add(fake_input(1500));
-    h.add(fake_input(1500));
+    const std::string gates[] = {h.gate("a"), h.gate("b")};
+    h.add(held_input(gates[0]));
+    h.add(held_input(gates[1]));
     h.encoder.start(2);
     ASSERT_TRUE(h.pump_until(
         [&] { return h.count(Type::progress, 0) > 0 && h.count(Type::progress, 1) > 0; }));
     h.encoder.pause();
     EXPECT_TRUE(h.encoder.paused());
-    h.pump_for(600);  // what was under way when pausing arrives
+    // Both halt where they poll for a pause; what was under way when pausing arrives comes
+    // through, and then nothing, although both could now end.
+    ASSERT_TRUE(h.pump_until([&] { return h.halted_by_pause(0) && h.halted_by_pause(1); }));
+    ASSERT_TRUE(h.drain());
     const size_t before = h.events.size();
-    h.pump_for(800);
+    RunHarness::open(gates[0]);
+    RunHarness::open(gates[1]);
+    ASSERT_TRUE(h.drain());
     EXPECT_EQ(h.events.size(), before) << "a paused task reported progress";
     EXPECT_EQ(h.count(Type::task_end), 0);
 
@@ -86,7 +102,7 @@ TEST_P(RunControl, PauseHaltsEveryTaskAndResumeGoesOn) {
 TEST_P(RunControl, StopWhileTheFirstOfThreeConvertsGivesNoRunEnd) {
     RunHarness h(GetParam());
     for (int i = 0; i < 3; ++i) {
-        h.add(fake_input(20000));
+        h.add(held_input(h.gate("never")));
     }
     h.encoder.start(1);
     ASSERT_TRUE(h.pump_until([&] { return h.count(Type::progress, 0) > 0; }));
@@ -94,7 +110,7 @@ TEST_P(RunControl, StopWhileTheFirstOfThreeConvertsGivesNoRunEnd) {
     EXPECT_EQ(h.count(Type::task_end), 0) << "task ends wait until the stop returned";
     EXPECT_FALSE(h.encoder.running());
 
-    h.pump_for(500);
+    ASSERT_TRUE(h.drain());
     ASSERT_EQ(h.count(Type::task_end), 1);
     EXPECT_FALSE(h.end_of(0)->Finished);
     EXPECT_FALSE(h.end_of(0)->Exception);
@@ -104,12 +120,12 @@ TEST_P(RunControl, StopWhileTheFirstOfThreeConvertsGivesNoRunEnd) {
 
 TEST_P(RunControl, StoppingAOneTaskRunEndsTheRun) {
     RunHarness h(GetParam());
-    h.add(fake_input(20000));
+    h.add(held_input(h.gate("never")));
     h.encoder.start(1);
     ASSERT_TRUE(h.pump_until([&] { return h.count(Type::progress) > 0; }));
     h.encoder.pause();
     h.encoder.stop_and_wait();  // a paused task stops as well
-    h.pump_for(300);
+    ASSERT_TRUE(h.drain());
     ASSERT_EQ(h.count(Type::task_end), 1);
     ASSERT_EQ(h.count(Type::run_end), 1);
     EXPECT_EQ(h.events.back().type, Type::run_end);
@@ -117,13 +133,13 @@ TEST_P(RunControl, StoppingAOneTaskRunEndsTheRun) {
 
 TEST_P(RunControl, StartAfterAStopConvertsEveryTaskAgain) {
     RunHarness h(GetParam());
-    h.add(fake_input(20000));
+    h.add(held_input(h.gate("never")));
     h.add(fake_input(200));
     h.encoder.start(1);
     ASSERT_TRUE(h.pump_until([&] { return h.count(Type::progress) > 0; }));
     h.encoder.pause();
     h.encoder.stop_and_wait();
-    h.pump_for(100);
+    ASSERT_TRUE(h.drain());
     h.events.clear();
     h.encoder.remove_task(0);  // between runs the list can change
     EXPECT_EQ(h.encoder.task_count(), 1);
@@ -135,8 +151,8 @@ TEST_P(RunControl, StartAfterAStopConvertsEveryTaskAgain) {
 
 TEST_P(RunControl, StopDoesNotDeadlockWithAWorkerWaitingForItsProgressHandler) {
     RunHarness h(GetParam());
-    h.add(fake_input(20000, "ok", 20));
-    h.add(fake_input(20000, "ok", 20));
+    h.add(held_input(h.gate("never")));
+    h.add(held_input(h.gate("never")));
     h.encoder.start(2);
     // Do not pump: both workers block on their first progress notification.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -146,15 +162,15 @@ TEST_P(RunControl, StopDoesNotDeadlockWithAWorkerWaitingForItsProgressHandler) {
     ASSERT_GE(h.queue.pending(), 2);
     h.encoder.stop_and_wait();
     EXPECT_EQ(h.count(Type::progress), 2) << "the stop runs the waiting progress handlers";
-    h.pump_for(200);
+    ASSERT_TRUE(h.drain());
     EXPECT_EQ(h.count(Type::task_end), 2);
     EXPECT_EQ(h.count(Type::run_end), 1);
 }
 
 TEST_P(RunControl, StopFromInsideAProgressHandlerReturns) {
     RunHarness h(GetParam());
-    h.add(fake_input(20000));
-    h.add(fake_input(20000));
+    h.add(held_input(h.gate("never")));
+    h.add(held_input(h.gate("never")));
     bool stopped = false;
     h.progress_hook = [&](const media::TProgressInfo&) {
         if (!stopped) {
@@ -165,20 +181,21 @@ TEST_P(RunControl, StopFromInsideAProgressHandlerReturns) {
     h.encoder.start(1);
     ASSERT_TRUE(h.pump_until([&] { return h.count(Type::task_end) == 1; }));
     EXPECT_FALSE(h.encoder.running());
-    h.pump_for(200);
+    ASSERT_TRUE(h.drain());
     EXPECT_FALSE(h.run_ended());
 }
 
 TEST_P(RunControl, DetachedNotificationsNeverRunAndNeverBlock) {
     RunHarness h(GetParam());
-    h.add(fake_input(20000, "ok", 20));
+    h.add(fake_input(300, "ok", 20));
     h.encoder.start(1);
     ASSERT_TRUE(h.pump_until([&] { return h.count(Type::progress) > 0; }));
     h.encoder.detach_notifications();  // the window closes
     const size_t seen = h.events.size();
-    h.pump_for(300);
+    // Its reports no longer wait for a handler: the task converts to its end.
+    ASSERT_TRUE(h.pump_until([&] { return std::filesystem::exists(h.dir.file("out0.avi")); }));
     h.encoder.stop_and_wait();
-    h.pump_for(200);
+    ASSERT_TRUE(h.drain());
     EXPECT_EQ(h.events.size(), seen);
     EXPECT_FALSE(h.encoder.running());
 }
@@ -288,11 +305,11 @@ TEST(WorkerProcess, WorkerThatCannotRunIsNotTakenForAHang) {
 TEST(WorkerProcess, WorkerDeafToStopIsKilled) {
     RunHarness h;
     h.encoder.set_worker_limits(media::WorkerLimits{60000, 500});
-    h.add(fake_input(30000, "deaf"));
+    h.add(held_input(h.gate("never"), "deaf"));
     h.encoder.start(1);
     ASSERT_TRUE(h.pump_until([&] { return h.count(Type::progress) > 0; }));
     h.encoder.stop_and_wait();
-    h.pump_for(100);
+    ASSERT_TRUE(h.drain());
     ASSERT_NE(h.end_of(0), nullptr);
     EXPECT_TRUE(h.end_of(0)->Exception);
     EXPECT_NE(h.end_of(0)->ExceptionMsg.find("did not answer the stop request"), std::string::npos);

@@ -39,6 +39,10 @@ std::string fake_input(int ms, const std::string& mode, int step_ms) {
     return "fake:ms=" + std::to_string(ms) + ";step=" + std::to_string(step_ms) + ";mode=" + mode;
 }
 
+std::string held_input(const std::string& gate_file, const std::string& mode) {
+    return fake_input(20, mode, 20) + ";gate=" + gate_file;
+}
+
 media::TranscodeResult fake_transcode(const media::TInputOptions& input,
                                       const media::TOutputOptions& output,
                                       const media::EngineEnvironment&,
@@ -48,6 +52,7 @@ media::TranscodeResult fake_transcode(const media::TInputOptions& input,
     const int total_ms = std::atoi(fields["ms"].c_str());
     const int step_ms = std::max(1, std::atoi(fields["step"].c_str()));
     const std::string mode = fields["mode"];
+    const std::string gate = fields["gate"];
     if (mode == "fail") {
         return media::TranscodeResult{false, false, true, "fake failure of " + input.FileName};
     }
@@ -58,16 +63,22 @@ media::TranscodeResult fake_transcode(const media::TInputOptions& input,
     int done_ms = 0;
     int frames = 0;
     for (;;) {
+        if (!gate.empty() && control.paused()) {
+            std::ofstream(output.FileName + ".paused") << done_ms;
+        }
         control.wait_while_paused();
         if (control.stop_requested() && mode != "deaf") {
             return media::TranscodeResult{false, true, false, {}};
         }
-        if (done_ms >= total_ms) {
+        const bool held = done_ms >= total_ms && !gate.empty() && !std::filesystem::exists(gate);
+        if (done_ms >= total_ms && !held) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(step_ms));
-        done_ms += step_ms;
-        frames += 1;
+        if (!held) {
+            done_ms += step_ms;
+            frames += 1;
+        }
         if (hooks.preview_wanted && hooks.preview_wanted() && hooks.on_preview_frame) {
             hooks.on_preview_frame(media::PreviewFrame{64, 48, 64 * 3, picture.data()});
         }

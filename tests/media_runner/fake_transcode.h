@@ -3,6 +3,9 @@
 //   ms    media time of the input (also the real time it takes), step: real ms per progress
 //   mode  ok | fail | crash (abort after the first progress) | hang (sleep after the first
 //         progress, deaf to stop) | deaf (ignores stop requests) | log (an FFmpeg warning)
+//   gate  a file: having converted `ms`, the task goes on reporting where it is until the file
+//         exists, then ends; pause and stop work as ever, and a task with a gate creates
+//         "<output>.paused" each time before it halts for a pause
 // Progress records report the worker's scheduling: Quality = nice value, FPS = policy,
 // BitRate = process id.
 #pragma once
@@ -24,5 +27,7 @@ media::EngineBackend fake_backend();
 
 // The fake input text.
 std::string fake_input(int ms, const std::string& mode = "ok", int step_ms = 100);
+// A fake input that converts a little, then holds until the gate file exists.
+std::string held_input(const std::string& gate_file, const std::string& mode = "ok");
 
 }  // namespace velmora::testing

@@ -1,8 +1,12 @@
 // The notification queue between worker threads and the user-interface thread.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "media/notification_queue.h"
@@ -15,23 +19,37 @@ bool readable(int fd) {
     return poll(&p, 1, 0) == 1;
 }
 
+// Whether a thread of this process sleeps (blocked, waiting) rather than runs.
+bool sleeping(pid_t thread_id) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread_id) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+}
+
 TEST(NotificationQueue, WaitingPostReturnsOnlyAfterItsHandlerRanOnThePumpingThread) {
     NotificationQueue queue;
     const auto source = queue.open_source();
     const auto pumping_thread = std::this_thread::get_id();
     std::atomic<bool> returned{false};
+    std::atomic<pid_t> worker_id{0};
     std::thread::id ran_on;
     std::thread worker([&] {
+        worker_id = gettid();
         queue.post(
             source, NotificationKind::progress, [&] { ran_on = std::this_thread::get_id(); },
             PostMode::wait_for_handler);
         returned = true;
     });
-    while (queue.pending() == 0) {
+    // Queued, the poster waits: its thread goes to sleep in the post instead of returning.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!returned && (queue.pending() == 0 || !sleeping(worker_id)) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
+    EXPECT_EQ(queue.pending(), 1);
     EXPECT_TRUE(readable(queue.wake_fd()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(returned.load());
     EXPECT_EQ(queue.pump(), 1);
     worker.join();

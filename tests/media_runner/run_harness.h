@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,22 @@ class RunHarness {
     // Pumps for a while, whatever arrives.
     void pump_for(int ms) {
         pump_until([] { return false; }, ms);
+    }
+    // Pumps until a marker sent now has come through the queue: whatever was queued before it
+    // has been handled. "Nothing more came" checks wait for this, once the senders are done.
+    bool drain() {
+        auto through = std::make_shared<bool>(false);
+        queue.post(queue.open_source(), media::NotificationKind::log_line,
+                   [through] { *through = true; });
+        return pump_until([&] { return *through; });
+    }
+
+    // A gate file for held_input(), not there yet; opening it lets the task end.
+    std::string gate(const std::string& name) const { return dir.file(name + ".gate"); }
+    static void open(const std::string& gate_file) { write_file(gate_file, "open"); }
+    // Whether the held task writing out<task>.avi has halted for a pause (it marks that).
+    bool halted_by_pause(int task) const {
+        return std::filesystem::exists(dir.file("out" + std::to_string(task) + ".avi.paused"));
     }
 
     int count(RunEvent::Type type, int task = -2) const {
