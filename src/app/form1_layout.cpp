@@ -18,6 +18,7 @@
 #include "app/widgets/pass_focus_line_edit.h"
 #include "app/widgets/picture_combo_box.h"
 #include "jobs/job_list_view.h"
+#include "presets/option_lists.h"
 #include "preview/screen_panel.h"
 
 namespace velmora::app {
@@ -193,26 +194,20 @@ QWidget* TForm1::build_preset_panel() {
     auto* panel = new QGroupBox(QStringLiteral("预置选项"), this);
     panel->setObjectName(QStringLiteral("bsSkinGroupBox1"));
     panel->setFixedWidth(kRightColumnWidthPx);
-    struct Row {
-        int number;
-        const char* label;
-    };
-    static constexpr std::array<Row, 6> kRows = {{{1, "视频分辨率："},
-                                                  {2, "视频比特率："},
-                                                  {3, "音频比特率："},
-                                                  {4, "视频缩放："},
-                                                  {9, "视频帧率："},
-                                                  {10, "音频采样率："}}};
     auto* grid = new QGridLayout(panel);
     // Tight margins leave the lists room for their longest entries ("保持原视频模式").
     grid->setContentsMargins(4, 12, 4, 10);
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(9);
-    for (size_t i = 0; i < kRows.size(); ++i) {
+    // One row per list, in box-number order.
+    for (size_t i = 0; i < presets::kComboBoxOrder.size(); ++i) {
+        const presets::OptionListFacts& facts = presets::facts_of(presets::kComboBoxOrder[i]);
         auto* list = new OptionComboBox(panel);
-        list->setObjectName(QStringLiteral("bsSkinComboBox") + QString::number(kRows[i].number));
+        list->setObjectName(QStringLiteral("bsSkinComboBox") + QString::number(facts.box_number));
         option_boxes_[i] = list;
-        auto* label = new QLabel(QString::fromUtf8(kRows[i].label), panel);
+        auto* label = new QLabel(
+            QString::fromUtf8(facts.caption.data(), static_cast<qsizetype>(facts.caption.size())),
+            panel);
         label->setBuddy(list);
         grid->addWidget(label, static_cast<int>(i), 0);
         grid->addWidget(list, static_cast<int>(i), 1);
@@ -296,9 +291,8 @@ QWidget* TForm1::build_preview_panel() {
 }
 
 OptionComboBox* TForm1::bsSkinComboBox(int number) const {
-    static constexpr std::array<int, 6> kNumbers = {1, 2, 3, 4, 9, 10};
-    for (size_t i = 0; i < kNumbers.size(); ++i) {
-        if (kNumbers[i] == number) {
+    for (size_t i = 0; i < presets::kComboBoxOrder.size(); ++i) {
+        if (presets::facts_of(presets::kComboBoxOrder[i]).box_number == number) {
             return option_boxes_[i];
         }
     }

@@ -25,20 +25,27 @@ using P = PresetValues;
 
 }  // namespace
 
-// list, name, box number, OptionIndices offset, job column, current preset value, stream, switch
+// list, name, box number, OptionIndices offset, job column, current preset value, stream, switch,
+// caption
 constexpr std::array<OptionListFacts, kOptionListCount> kOptionListTable = {{
     {L::Resolution, "Resolution", 1, 0, JobColumn::FrameSize,
-     TextValue{&P::Video_FrameSize, frame_size_entry}, ListStream::Video, "--resolution"},
+     TextValue{&P::Video_FrameSize, frame_size_entry}, ListStream::Video, "--resolution",
+     "视频分辨率："},
     {L::VideoBitrate, "VideoBitrate", 2, 2, JobColumn::VideoBitrate,
-     BitrateValue{&P::Video_VideoBitrate, video_bitrate_of}, ListStream::Video, "--video-bitrate"},
+     BitrateValue{&P::Video_VideoBitrate, video_bitrate_of}, ListStream::Video, "--video-bitrate",
+     "视频比特率："},
     {L::FrameRate, "FrameRate", 9, 8, JobColumn::FrameRate,
-     TextValue{&P::Video_FrameRate, frame_rate_entry}, ListStream::Video, "--frame-rate"},
+     TextValue{&P::Video_FrameRate, frame_rate_entry}, ListStream::Video, "--frame-rate",
+     "视频帧率："},
     {L::AudioBitrate, "AudioBitrate", 3, 4, JobColumn::AudioBitrate,
-     BitrateValue{&P::Video_AudioBitrate, audio_bitrate_of}, ListStream::Audio, "--audio-bitrate"},
+     BitrateValue{&P::Video_AudioBitrate, audio_bitrate_of}, ListStream::Audio, "--audio-bitrate",
+     "音频比特率："},
     {L::SampleRate, "SampleRate", 10, 10, JobColumn::AudioSampleRate,
-     TextValue{&P::Video_AudioSampleRate, sample_rate_entry}, ListStream::Audio, "--sample-rate"},
+     TextValue{&P::Video_AudioSampleRate, sample_rate_entry}, ListStream::Audio, "--sample-rate",
+     "音频采样率："},
     {L::Aspect, "Aspect", 4, 6, JobColumn::FrameAspectRatio,
-     TextValue{&P::Video_FrameAspectRatio, aspect_ratio_of}, ListStream::Video, "--aspect"},
+     TextValue{&P::Video_FrameAspectRatio, aspect_ratio_of}, ListStream::Video, "--aspect",
+     "视频缩放："},
 }};
 
 namespace {

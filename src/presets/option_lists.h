@@ -1,6 +1,7 @@
 // The facts of the six option lists in one table: the combo box that shows a list, where its
 // choice sits in a job's OptionIndices, the job column and the current preset value it sets, how
-// its entries read as that value, and the command-line switch that picks one of its entries.
+// its entries read as that value, the command-line switch that picks one of its entries and the
+// label the window shows beside it.
 #pragma once
 
 #include <array>
@@ -43,6 +44,7 @@ struct OptionListFacts {
     std::variant<TextValue, BitrateValue> value;  // the current preset value it sets
     ListStream stream;
     std::string_view command_line_switch;  // picks one of its entries on the command line
+    std::string_view caption;              // the label beside its box in the window
 };
 
 // The six lists, indexed by OptionList.

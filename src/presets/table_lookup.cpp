@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "presets/defaults_table.h"
+#include "presets/option_lists.h"
 #include "presets/option_tables.h"
 
 namespace velmora::presets {
@@ -37,8 +38,7 @@ bool PresetOptionRow::video_lists_disabled() const {
 }
 
 bool PresetOptionRow::enabled(OptionList list) const {
-    return list == OptionList::AudioBitrate || list == OptionList::SampleRate ||
-           !video_lists_disabled();
+    return facts_of(list).stream == ListStream::Audio || !video_lists_disabled();
 }
 
 }  // namespace velmora::presets
