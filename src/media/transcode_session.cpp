@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "media/av_error.h"
+#include "media/decoder_setup.h"
 #include "media/input_file.h"
 #include "media/log_format.h"
 #include "media/metadata_copy.h"
@@ -203,33 +204,16 @@ bool TranscodeSession::open_input() {
 
 bool TranscodeSession::open_decoder(Lane& lane) {
     lane.input_stream = input_->streams[lane.input_index];
-    const AVCodecParameters* par = lane.input_stream->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    if (!codec) {
-        return fail(std::string("No decoder for \"") + avcodec_get_name(par->codec_id) + "\"",
-                    FailureKind::input_unreadable);
-    }
-    lane.decoder.reset(avcodec_alloc_context3(codec));
+    DecoderError error;
+    lane.decoder = open_stream_decoder(input_.get(), lane.input_index, {}, error);
     if (!lane.decoder) {
-        return fail("Out of memory");
+        return error.failure == DecoderFailure::out_of_memory
+                   ? fail(error.text)
+                   : fail(error.text + " (" + input_options_.FileName + ")",
+                          FailureKind::input_unreadable);
     }
-    int ret = avcodec_parameters_to_context(lane.decoder.get(), par);
-    if (ret < 0) {
-        return fail(describe_av_error("Cannot set up the decoder", ret),
-                    FailureKind::input_unreadable);
-    }
-    lane.decoder->pkt_timebase = lane.input_stream->time_base;
-    lane.decoder->thread_count = 0;
     if (lane.type == AVMEDIA_TYPE_VIDEO) {
-        lane.decoder->framerate = av_guess_frame_rate(input_.get(), lane.input_stream, nullptr);
         lane.turn = turn_for_stream(*lane.input_stream);
-    }
-    ret = avcodec_open2(lane.decoder.get(), codec, nullptr);
-    if (ret < 0) {
-        return fail(describe_av_error(std::string("Cannot open the decoder \"") + codec->name +
-                                          "\" of " + input_options_.FileName,
-                                      ret),
-                    FailureKind::input_unreadable);
     }
     return true;
 }
