@@ -37,7 +37,7 @@ class BenchSink : public velmora::media::VideoSink {
             std::lock_guard lock(mutex_);
             const size_t size = static_cast<size_t>(picture.stride_bytes) * picture.height;
             copy_buffer_.resize(size);
-            std::memcpy(copy_buffer_.data(), picture.rgb, size);
+            std::memcpy(copy_buffer_.data(), picture.lines, size);
         }
         const auto now = std::chrono::steady_clock::now();
         if (presented_ > 0) {
