@@ -166,7 +166,8 @@ class PlayerSession {
     // Hand-over between the threads.
     PlayerQueue<PacketItem> video_packets_;
     PlayerQueue<PacketItem> audio_packets_;
-    PlayerQueue<FrameItem> video_frames_{8};
+    // Decoded pictures: the decoder fills the queue in runs of four, not a picture at a time.
+    PlayerQueue<FrameItem> video_frames_{8, 4};
     PlayerQueue<AudioChunk> audio_chunks_{32768};
     PlayerClock clock_;
     AudioOutput audio_;
