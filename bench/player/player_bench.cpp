@@ -1,12 +1,20 @@
 // Plays one file for its whole length and prints how much processor time the playback took
-// and how smoothly the pictures came: player_bench <file> [drop|pane].
-//   drop: the sink throws every picture away (the player still scales to 640 x 360).
-//   pane: the sink copies every 640 x 360 picture, as the preview pane does.
+// and how smoothly the pictures came:
+//   player_bench <file> [drop|pane|paused] [<width>x<height>] [<pictures in the file>]
+//   drop: the sink throws every picture away (the player still scales to the display size).
+//   pane: the sink copies every picture, as the preview pane does.
 //   paused: opens the file paused and waits 10 s, for the cost of an idle open file.
+//   work: no playback and no clock: decodes and scales every picture as the player does, as
+//     fast as it goes (player_work.h); VELMORA_BENCH_DETAIL=full and VELMORA_BENCH_THREADS=one
+//     change how it decodes, to compare.
+// The display size is 200 x 124 (the preview pane's smallest) unless given. With the number of
+// pictures in the file it also prints how many of them were never shown.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -16,6 +24,7 @@
 #include <vector>
 
 #include "media/player.h"
+#include "player_work.h"
 
 namespace {
 
@@ -37,7 +46,7 @@ class BenchSink : public velmora::media::VideoSink {
             std::lock_guard lock(mutex_);
             const size_t size = static_cast<size_t>(picture.stride_bytes) * picture.height;
             copy_buffer_.resize(size);
-            std::memcpy(copy_buffer_.data(), picture.rgb, size);
+            std::memcpy(copy_buffer_.data(), picture.lines, size);
         }
         const auto now = std::chrono::steady_clock::now();
         if (presented_ > 0) {
@@ -66,10 +75,29 @@ class BenchSink : public velmora::media::VideoSink {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <file> [drop|pane]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <file> [drop|pane|paused|work] [<w>x<h>] [<pictures>]\n",
+                     argv[0]);
         return 2;
     }
     const std::string mode = argc > 2 ? argv[2] : "drop";
+    int display_width = 200;
+    int display_height = 124;
+    if (argc > 3 && (std::sscanf(argv[3], "%dx%d", &display_width, &display_height) != 2 ||
+                     display_width <= 0 || display_height <= 0)) {
+        std::fprintf(stderr, "bad display size %s\n", argv[3]);
+        return 2;
+    }
+    const long long file_pictures = argc > 4 ? std::atoll(argv[4]) : -1;
+    if (mode == "work") {
+        velmora::bench::WorkChoice choice;
+        if (const char* detail = std::getenv("VELMORA_BENCH_DETAIL")) {
+            choice.detail = detail;
+        }
+        if (const char* threads = std::getenv("VELMORA_BENCH_THREADS")) {
+            choice.threads = threads;
+        }
+        return velmora::bench::run_work(argv[1], display_width, display_height, choice);
+    }
     std::mutex queue_mutex;
     std::deque<std::function<void()>> queue;
     velmora::media::Player player([&](std::function<void()> handler) {
@@ -82,10 +110,12 @@ int main(int argc, char** argv) {
     int64_t duration_us = 0;
     player.OnFileOpen = [&](int64_t duration, int, int, int& width, int& height) {
         duration_us = duration;
-        width = 640;
-        height = 360;
+        width = display_width;
+        height = display_height;
         opened = true;
     };
+    int64_t position_us = 0;
+    player.OnPosition = [&](int64_t position) { position_us = std::max(position_us, position); };
     player.OnOpenFailed = [&](const std::string& text) { open_error = text; };
     player.OnState = [&](velmora::media::TPlayState state) {
         ended = ended || state == velmora::media::TPlayState::psEnd;
@@ -120,6 +150,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     player.WaitForFirstPicture(5s);
+    const double cpu_at_play = cpu_seconds();
+    const auto play_start = std::chrono::steady_clock::now();
     if (!idle) {
         player.Resume();
     }
@@ -130,18 +162,31 @@ int main(int argc, char** argv) {
         run_posted();
         std::this_thread::sleep_for(10ms);
     }
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const auto play_end = std::chrono::steady_clock::now();
+    const double cpu_playing = cpu_seconds() - cpu_at_play;
+    const double wall = std::chrono::duration<double>(play_end - wall_start).count();
+    const double playing = std::chrono::duration<double>(play_end - play_start).count();
     const velmora::media::PlaybackFigures figures = player.Figures();
     player.Stop(velmora::media::StopMode::wait_for_stop);
     const double cpu = cpu_seconds() - cpu_start;
-    std::printf("mode=%s media=%.2fs wall=%.2fs cpu=%.2fs cpu_per_wall=%.1f%% ended=%s\n",
-                mode.c_str(), duration_us / 1e6, wall, cpu, 100.0 * cpu / wall,
-                ended ? "yes" : "no");
-    std::printf("shown=%lld late=%lld dropped=%lld audio_underruns=%lld longest_gap=%.1fms\n",
+    // The share of one core: the processor time of all the player's threads while playing,
+    // over the length of media played. On a busy machine the playback may take longer than
+    // the media lasts; over the time it took (per_wall) the share then looks smaller.
+    const double media_played = (ended ? duration_us : position_us) / 1e6;
+    std::printf(
+        "mode=%s display=%dx%d media=%.2fs wall=%.2fs cpu=%.2fs playing=%.2fs "
+        "cpu_of_one_core=%.1f%% per_wall=%.1f%% ended=%s\n",
+        mode.c_str(), display_width, display_height, duration_us / 1e6, wall, cpu, playing,
+        media_played > 0 ? 100.0 * cpu_playing / media_played : 0.0,
+        playing > 0 ? 100.0 * cpu_playing / playing : 0.0, ended ? "yes" : "no");
+    std::printf("shown=%lld late=%lld dropped=%lld audio_underruns=%lld longest_gap=%.1fms",
                 static_cast<long long>(figures.shown_frames),
                 static_cast<long long>(figures.late_frames),
                 static_cast<long long>(figures.dropped_frames),
                 static_cast<long long>(figures.audio_underruns), sink.longest_gap_ms());
+    if (file_pictures >= 0 && !idle) {
+        std::printf(" not_shown=%lld", file_pictures - static_cast<long long>(sink.presented()));
+    }
+    std::printf("\n");
     return ended || idle ? 0 : 1;
 }

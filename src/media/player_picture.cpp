@@ -14,10 +14,13 @@ namespace {
 
 // Line alignment of the scaler's targets: enough for the widest vector code.
 constexpr int kLineAlign = 64;
+// What a VideoPicture holds: 32-bit words 0xffRRGGBB in the machine's byte order.
+constexpr AVPixelFormat kShownFormat = AV_PIX_FMT_RGB32;
+constexpr uint32_t kOpaqueBlack = 0xff000000u;
 
 }  // namespace
 
-FramePtr make_rgb_frame(int width, int height) {
+FramePtr make_rgb_frame(int width, int height, AVPixelFormat format) {
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
@@ -25,7 +28,7 @@ FramePtr make_rgb_frame(int width, int height) {
     if (!frame) {
         return nullptr;
     }
-    frame->format = AV_PIX_FMT_RGB24;
+    frame->format = format;
     frame->width = width;
     frame->height = height;
     // FFmpeg's own buffers: the width rounded up until the line is aligned, and padding after
@@ -80,60 +83,72 @@ VideoPicture DisplayScaler::scale(const AVFrame& frame, int display_width, int d
     // The cached call frees the old scaler itself when it needs a new one.
     scaler_.reset(sws_getCachedContext(
         scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-        fit.width, fit.height, AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+        fit.width, fit.height, kShownFormat, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_) {
         return {};
     }
-    if (!scaled_ || scaled_->width != fit.width || scaled_->height != fit.height) {
-        scaled_ = make_rgb_frame(fit.width, fit.height);
+    if (!display_ || display_->width != display_width || display_->height != display_height) {
+        display_ = make_rgb_frame(display_width, display_height, kShownFormat);
+        if (!display_) {
+            return {};
+        }
     }
-    if (!scaled_ || !scale_frame(scaler_.get(), frame, *scaled_)) {
+    // Straight into its place in the display picture. The scaler may write whole blocks of
+    // pixels past the end of a line, into the bars beside and below the picture: the bars are
+    // painted black again afterwards. Past the display picture's last line it only reaches the
+    // padding FFmpeg's buffer has for that.
+    uint8_t* const lines = display_->data[0];
+    const int stride = display_->linesize[0];
+    uint8_t* const target[4] = {lines + static_cast<ptrdiff_t>(fit.y) * stride + fit.x * 4, nullptr,
+                                nullptr, nullptr};
+    const int target_linesize[4] = {stride, 0, 0, 0};
+    if (sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, target,
+                  target_linesize) <= 0) {
         return {};
     }
-    const int display_stride = display_width * 3;
-    const bool same_layout = display_width == display_width_ && display_height == display_height_ &&
-                             fit.x == last_fit_.x && fit.y == last_fit_.y &&
-                             fit.width == last_fit_.width && fit.height == last_fit_.height;
-    if (!same_layout) {
-        // Black bars around the picture; they stay black while the layout holds.
-        display_.assign(static_cast<size_t>(display_stride) * display_height, 0);
-        display_width_ = display_width;
-        display_height_ = display_height;
-        last_fit_ = fit;
+    for (int y = 0; y < display_height; ++y) {
+        uint32_t* line = reinterpret_cast<uint32_t*>(lines + static_cast<ptrdiff_t>(y) * stride);
+        if (y < fit.y || y >= fit.y + fit.height) {
+            std::fill(line, line + display_width, kOpaqueBlack);
+        } else {
+            std::fill(line, line + fit.x, kOpaqueBlack);
+            std::fill(line + fit.x + fit.width, line + display_width, kOpaqueBlack);
+        }
     }
-    const size_t line_bytes = static_cast<size_t>(fit.width) * 3;
-    for (int y = 0; y < fit.height; ++y) {
-        std::memcpy(&display_[static_cast<size_t>(fit.y + y) * display_stride + fit.x * 3],
-                    scaled_->data[0] + static_cast<ptrdiff_t>(y) * scaled_->linesize[0],
-                    line_bytes);
-    }
-    return {display_.data(), display_width, display_height, display_stride};
+    return {lines, display_width, display_height, stride};
 }
 
 RgbPicture frame_to_rgb(const AVFrame& frame) {
-    RgbPicture picture;
     if (frame.width <= 0 || frame.height <= 0 || frame.format < 0) {
-        return picture;
+        return {};
     }
     const ShownSize size = shown_size(frame.width, frame.height, frame.sample_aspect_ratio, {});
-    SwsContextPtr scaler(sws_getContext(
-        frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width,
-        size.height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    return frame_to_rgb(frame, size.width, size.height);
+}
+
+RgbPicture frame_to_rgb(const AVFrame& frame, int width, int height) {
+    RgbPicture picture;
+    if (frame.width <= 0 || frame.height <= 0 || frame.format < 0 || width <= 0 || height <= 0) {
+        return picture;
+    }
+    SwsContextPtr scaler(sws_getContext(frame.width, frame.height,
+                                        static_cast<AVPixelFormat>(frame.format), width, height,
+                                        AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler) {
         return picture;
     }
-    const FramePtr scaled = make_rgb_frame(size.width, size.height);
+    const FramePtr scaled = make_rgb_frame(width, height);
     if (!scaled || !scale_frame(scaler.get(), frame, *scaled)) {
         return picture;
     }
-    const size_t line_bytes = static_cast<size_t>(size.width) * 3;
-    picture.rgb.resize(line_bytes * size.height);
-    for (int y = 0; y < size.height; ++y) {
+    const size_t line_bytes = static_cast<size_t>(width) * 3;
+    picture.rgb.resize(line_bytes * height);
+    for (int y = 0; y < height; ++y) {
         std::memcpy(&picture.rgb[line_bytes * y],
                     scaled->data[0] + static_cast<ptrdiff_t>(y) * scaled->linesize[0], line_bytes);
     }
-    picture.width = size.width;
-    picture.height = size.height;
+    picture.width = width;
+    picture.height = height;
     return picture;
 }
 

@@ -26,7 +26,8 @@ struct FitRect {
 FitRect fit_into(int frame_width, int frame_height, int sar_num, int sar_den, int display_width,
                  int display_height);
 
-// Scales frames into a letterboxed display-size picture, reusing its scaler and buffers.
+// Scales frames straight into a letterboxed display-size VideoPicture, reusing its scaler and
+// its picture.
 class DisplayScaler {
   public:
     // The picture stays valid until the next call; nothing (rgb null) when the frame cannot be
@@ -35,17 +36,13 @@ class DisplayScaler {
 
   private:
     SwsContextPtr scaler_;
-    FramePtr scaled_;  // the picture at its fitted size, as the scaler writes it
-    std::vector<uint8_t> display_;
-    int display_width_ = 0;
-    int display_height_ = 0;
-    FitRect last_fit_;
+    FramePtr display_;  // the VideoPicture's pixels at the display size, lines aligned
 };
 
-// An RGB24 frame of width x height whose lines and end have the alignment and the spare room
-// the scaler writes into (it may write whole blocks of pixels past a line's end); null when
-// out of memory or the size is not usable.
-FramePtr make_rgb_frame(int width, int height);
+// A frame of width x height (RGB24 unless told) whose lines and end have the alignment and the
+// spare room the scaler writes into (it may write whole blocks of pixels past a line's end);
+// null when out of memory or the size is not usable.
+FramePtr make_rgb_frame(int width, int height, AVPixelFormat format = AV_PIX_FMT_RGB24);
 
 // Scales frame into target (made by make_rgb_frame) over its whole size; false when the
 // scaler cannot be set up or converts nothing.
@@ -54,6 +51,8 @@ bool scale_frame(SwsContext* scaler, const AVFrame& frame, AVFrame& target);
 // The frame as RGB24 at its shown size: its height, and its width stretched or narrowed by its
 // sample aspect. 0 x 0 when it cannot be converted.
 RgbPicture frame_to_rgb(const AVFrame& frame);
+// The frame as RGB24 at width x height.
+RgbPicture frame_to_rgb(const AVFrame& frame, int width, int height);
 
 // Turns decoded frames upright with a stream's turn filters; the filter chain is rebuilt when
 // the frames' size or format changes.

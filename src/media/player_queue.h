@@ -15,8 +15,11 @@ namespace velmora::media {
 template <typename Item>
 class PlayerQueue {
   public:
-    // capacity: the total weight beyond which push waits; 0 for no bound.
-    explicit PlayerQueue(size_t capacity = 0) : capacity_(capacity) {}
+    // capacity: the total weight beyond which push waits; 0 for no bound. A push that found
+    // the queue full waits further, until the queue holds no more than refill_at: the producer
+    // then works in runs rather than an item at a time (refill_at 0: as soon as there is room).
+    explicit PlayerQueue(size_t capacity = 0, size_t refill_at = 0)
+        : capacity_(capacity), refill_at_(refill_at != 0 ? refill_at : capacity) {}
     PlayerQueue(const PlayerQueue&) = delete;
     PlayerQueue& operator=(const PlayerQueue&) = delete;
 
@@ -24,10 +27,13 @@ class PlayerQueue {
     // a clear() for a newer serial came meanwhile.
     bool push(Item item) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
+        const auto room_below = [&](size_t limit) {
             return aborted_ || item.serial < min_serial_ || capacity_ == 0 || weight_ == 0 ||
-                   weight_ + item.weight() <= capacity_;
-        });
+                   weight_ + item.weight() <= limit;
+        };
+        if (!room_below(capacity_)) {
+            changed_.wait(lock, [&] { return room_below(refill_at_); });
+        }
         if (aborted_ || item.serial < min_serial_) {
             return false;
         }
@@ -93,6 +99,7 @@ class PlayerQueue {
     std::condition_variable changed_;
     std::deque<Item> items_;
     size_t capacity_;
+    size_t refill_at_;
     size_t weight_ = 0;
     int min_serial_ = 0;
     bool aborted_ = false;

@@ -9,9 +9,9 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-#include "media/av_error.h"
 #include "media/input_file.h"
 #include "media/player_file_info.h"
+#include "media/player_full_picture.h"
 
 namespace velmora::media {
 namespace {
@@ -24,6 +24,11 @@ constexpr size_t kEnoughPackets = 60;
 constexpr size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 // How often idle threads look at their stop flag and the clock.
 constexpr milliseconds kPoll{5};
+// The reader with full queues (a second or more of media each) looks again this often.
+constexpr milliseconds kFullQueuesPoll{20};
+// The presenter sleeps until the next picture is due, but no longer than this, so that a
+// seek, a redraw or a stop is seen soon.
+constexpr int64_t kLongestWaitUs = 20000;
 // While paused nothing is due, so the threads look less often; a seek or a stop wakes the reader.
 constexpr milliseconds kPausedPoll{20};
 // Position reports wait for the shown time to move by more than this.
@@ -34,6 +39,11 @@ constexpr int64_t kOutsideFileUs = 5000000;
 constexpr int64_t kLargestJumpUs = 60000000;
 // The reader at the end of the file waits for a seek or a stop; they wake it.
 constexpr milliseconds kAtEndPoll{250};
+// Pictures of at most this many pixels decode cheaply enough with every detail.
+constexpr int64_t kCheapPicturePixels = 640 * 360;
+// Up to this many pixels a second (1080p at 30 pictures a second) one thread decodes in time
+// with room to spare; it does the least work in all. Larger videos get a thread per core.
+constexpr int64_t kOneThreadPixelsPerSecond = int64_t{1920} * 1088 * 30;
 
 void sleep_for(milliseconds time) {
     std::this_thread::sleep_for(time);
@@ -52,6 +62,33 @@ int64_t later_by(int64_t time_us, int64_t step_us) {
 
 }  // namespace
 
+DecoderSettings video_decoder_settings(AVFormatContext* input, int stream_index, int display_width,
+                                       int display_height) {
+    DecoderSettings settings;
+    AVStream* stream = input->streams[stream_index];
+    const int width = stream->codecpar->width;
+    const int height = stream->codecpar->height;
+    const AVRational rate = av_guess_frame_rate(input, stream, nullptr);
+    if (rate.num > 0 && rate.den > 0 &&
+        av_rescale(int64_t{width} * height, rate.num, rate.den) <= kOneThreadPixelsPerSecond) {
+        settings.threads = DecoderThreads::one;
+    }
+    const ShownSize shown = shown_size(width, height, picture_sample_aspect(input, stream, nullptr),
+                                       turn_for_stream(*stream));
+    const FitRect fit = fit_into(shown.width, shown.height, 1, 1, display_width, display_height);
+    const bool large = int64_t{shown.width} * shown.height > kCheapPicturePixels;
+    if (!large || fit.width <= 0 || fit.width * 2 > shown.width || fit.height * 2 > shown.height) {
+        return settings;
+    }
+    settings.detail = PictureDetail::shrunk;
+    const int max_lowres = decoder_max_lowres(*stream);
+    while (settings.lowres < max_lowres && (shown.width >> (settings.lowres + 1)) >= fit.width &&
+           (shown.height >> (settings.lowres + 1)) >= fit.height) {
+        ++settings.lowres;
+    }
+    return settings;
+}
+
 InputContextPtr open_player_input(const std::string& path, std::string& error_text,
                                   const std::atomic<bool>* stop) {
     return open_input(path, "", error_text, stop);
@@ -62,6 +99,8 @@ std::unique_ptr<PlayerSession> PlayerSession::open(const std::string& path,
                                                    std::shared_ptr<std::atomic<bool>> stop,
                                                    std::string& error_text) {
     std::unique_ptr<PlayerSession> session(new PlayerSession());
+    session->path_ = path;
+    session->opener_ = opener;
     session->input_stop_ = std::move(stop);
     session->format_ = opener(path, error_text, session->input_stop_.get());
     if (!session->format_) {
@@ -75,10 +114,18 @@ std::unique_ptr<PlayerSession> PlayerSession::open(const std::string& path,
     const int video = find_main_stream(format, AVMEDIA_TYPE_VIDEO);
     const int audio = find_main_stream(format, AVMEDIA_TYPE_AUDIO);
     std::string decoder_error;
-    if (video >= 0 && session->open_decoder(video, session->video_codec_, decoder_error)) {
-        session->video_index_ = video;
+    if (video >= 0) {
+        // Full detail until start() knows the display.
+        session->video_settings_ = video_decoder_settings(format, video, 0, 0);
+        if (session->open_decoder(video, session->video_settings_, session->video_codec_,
+                                  decoder_error)) {
+            session->video_index_ = video;
+        }
     }
-    if (audio >= 0 && session->open_decoder(audio, session->audio_codec_, decoder_error)) {
+    // Sound decodes quickly: one thread, and no frames held back between threads.
+    const DecoderSettings audio_settings{PictureDetail::full, DecoderThreads::one, 0};
+    if (audio >= 0 &&
+        session->open_decoder(audio, audio_settings, session->audio_codec_, decoder_error)) {
         session->audio_index_ = audio;
     }
     if (session->video_index_ < 0 && session->audio_index_ < 0) {
@@ -105,35 +152,31 @@ std::unique_ptr<PlayerSession> PlayerSession::open(const std::string& path,
     return session;
 }
 
-bool PlayerSession::open_decoder(int index, CodecContextPtr& context, std::string& error_text) {
-    AVStream* stream = format_->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        error_text = std::string("No decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
-        return false;
-    }
-    context.reset(avcodec_alloc_context3(codec));
+bool PlayerSession::open_decoder(int index, const DecoderSettings& settings,
+                                 CodecContextPtr& context, std::string& error_text) {
+    DecoderError error;
+    context = open_stream_decoder(format_.get(), index, settings, error);
     if (!context) {
-        error_text = "Out of memory";
-        return false;
-    }
-    int ret = avcodec_parameters_to_context(context.get(), stream->codecpar);
-    if (ret < 0) {
-        error_text = describe_av_error("Cannot set up the decoder", ret);
-        context.reset();
-        return false;
-    }
-    context->pkt_timebase = stream->time_base;
-    if (codec->type == AVMEDIA_TYPE_VIDEO) {
-        context->thread_count = 0;  // as many as the machine has
-    }
-    ret = avcodec_open2(context.get(), codec, nullptr);
-    if (ret < 0) {
-        error_text = describe_av_error(std::string("Cannot open the decoder ") + codec->name, ret);
-        context.reset();
+        error_text = error.text;
         return false;
     }
     return true;
+}
+
+void PlayerSession::fit_decoder_to_display(int display_width, int display_height) {
+    const DecoderSettings settings =
+        video_decoder_settings(format_.get(), video_index_, display_width, display_height);
+    if (settings.detail == video_settings_.detail && settings.lowres == video_settings_.lowres &&
+        settings.threads == video_settings_.threads) {
+        return;
+    }
+    // Nothing was decoded yet; should the decoder not open so, it stays as it is.
+    CodecContextPtr fitted;
+    std::string error_text;
+    if (open_decoder(video_index_, settings, fitted, error_text)) {
+        video_codec_ = std::move(fitted);
+        video_settings_ = settings;
+    }
 }
 
 PlayerSession::~PlayerSession() {
@@ -150,6 +193,9 @@ int PlayerSession::frame_height() const {
 
 void PlayerSession::start(SessionOutput output) {
     output_ = std::move(output);
+    if (has_video()) {
+        fit_decoder_to_display(output_.display_width, output_.display_height);
+    }
     paused_ = output_.start == OpenStart::paused;
     clock_.set_paused(paused_);
     clock_.set_us(0);
@@ -246,8 +292,34 @@ void PlayerSession::redraw() {
 }
 
 RgbPicture PlayerSession::current_frame() const {
-    std::lock_guard lock(shown_mutex_);
-    return shown_frame_ ? frame_to_rgb(*shown_frame_) : RgbPicture{};
+    FramePtr shown;
+    int64_t source_ts = AV_NOPTS_VALUE;
+    {
+        std::lock_guard lock(shown_mutex_);
+        if (!shown_frame_) {
+            return {};
+        }
+        if (video_settings_.detail == PictureDetail::full) {
+            return frame_to_rgb(*shown_frame_);
+        }
+        shown.reset(av_frame_clone(shown_frame_.get()));
+        source_ts = shown_source_ts_;
+    }
+    // The shown picture lacks detail (and maybe size): the same picture once more, in full.
+    std::string error_text;
+    if (const FramePtr full =
+            decode_full_picture(path_, opener_, video_index_, source_ts, error_text)) {
+        const RgbPicture picture = frame_to_rgb(*full);
+        if (picture.width > 0) {
+            return picture;
+        }
+    }
+    // Not found again: the shown picture, at least at its full shown size.
+    if (!shown) {
+        return {};
+    }
+    return video_settings_.lowres > 0 ? frame_to_rgb(*shown, shown_size_.width, shown_size_.height)
+                                      : frame_to_rgb(*shown);
 }
 
 PlaybackFigures PlayerSession::figures() const {
@@ -280,7 +352,7 @@ void PlayerSession::read_loop() {
                 control_changed_.wait_for(lock,
                                           at_end            ? kAtEndPoll
                                           : clock_.paused() ? kPausedPoll
-                                                            : kPoll,
+                                                            : kFullQueuesPoll,
                                           [&] { return abort_ || seek_pending_; });
                 if (!seek_pending_) {
                     continue;
@@ -427,6 +499,7 @@ void PlayerSession::decode_loop(bool video) {
 
 void PlayerSession::on_video_frame(FramePtr frame, int serial) {
     AVStream* stream = format_->streams[video_index_];
+    const int64_t source_ts = frame->best_effort_timestamp;
     const int64_t pts_us =
         checked_pts_us(frame_pts_us(*frame, stream->time_base), next_video_pts_us_);
     next_video_pts_us_ = later_by(pts_us, frame_duration_us_);
@@ -434,7 +507,7 @@ void PlayerSession::on_video_frame(FramePtr frame, int serial) {
     // take is shown as decoded).
     frame->sample_aspect_ratio = picture_sample_aspect(format_.get(), stream, frame.get());
     frame = turner_->turn(std::move(frame));
-    video_frames_.push({std::move(frame), serial, pts_us});
+    video_frames_.push({std::move(frame), serial, pts_us, source_ts});
 }
 
 void PlayerSession::on_audio_frame(const AVFrame& frame, int serial) {
@@ -570,19 +643,20 @@ void PlayerSession::settle(int serial) {
     settled_changed_.notify_all();
 }
 
-void PlayerSession::show(FramePtr frame) {
+void PlayerSession::show(FrameItem item) {
     const VideoPicture picture =
-        scaler_.scale(*frame, output_.display_width, output_.display_height);
-    if (picture.rgb && output_.sink) {
+        scaler_.scale(*item.frame, output_.display_width, output_.display_height);
+    if (picture.lines && output_.sink) {
         output_.sink->present(picture);
     }
     ++shown_frames_;
     std::lock_guard lock(shown_mutex_);
-    shown_frame_ = std::move(frame);
+    shown_frame_ = std::move(item.frame);
+    shown_source_ts_ = item.source_ts;
 }
 
 bool PlayerSession::step_video(int serial, bool& first_pending, bool& video_done,
-                               FramePtr& held_back) {
+                               FrameItem& held_back) {
     struct Front {
         bool present = false;
         int serial = 0;
@@ -607,7 +681,7 @@ bool PlayerSession::step_video(int serial, bool& first_pending, bool& video_done
         video_done = true;
         if (first_pending) {
             // Nothing at or after the target: show the last picture before it.
-            if (held_back) {
+            if (held_back.frame) {
                 show(std::move(held_back));
             }
             first_pending = false;
@@ -621,14 +695,14 @@ bool PlayerSession::step_video(int serial, bool& first_pending, bool& video_done
             return false;
         }
         if (item->pts_us + frame_duration_us_ / 2 <= seek_target_us_) {
-            held_back = std::move(item->frame);
+            held_back = std::move(*item);
             return true;
         }
-        held_back.reset();
+        held_back = {};
         if (!audio_active_) {
             clock_.set_us(item->pts_us);
         }
-        show(std::move(item->frame));
+        show(std::move(*item));
         first_pending = false;
         settle(serial);
         return true;
@@ -639,7 +713,8 @@ bool PlayerSession::step_video(int serial, bool& first_pending, bool& video_done
         if (clock_.paused()) {
             return false;  // nothing comes due until the playback resumes
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(wait_us, 5000)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::min<int64_t>(wait_us, kLongestWaitUs)));
         return true;
     }
     std::optional<FrameItem> item = video_frames_.try_pop();
@@ -655,7 +730,7 @@ bool PlayerSession::step_video(int serial, bool& first_pending, bool& video_done
         }
         ++late_frames_;
     }
-    show(std::move(item->frame));
+    show(std::move(*item));
     return true;
 }
 
@@ -673,7 +748,7 @@ void PlayerSession::present_loop() {
     bool video_done = false;
     bool ended = false;
     int64_t last_reported_us = INT64_MIN;
-    FramePtr held_back;
+    FrameItem held_back;
     while (!abort_) {
         const int now_serial = serial_;
         if (now_serial != serial) {
@@ -681,7 +756,7 @@ void PlayerSession::present_loop() {
             first_pending = has_video();
             video_done = !has_video();
             ended = false;
-            held_back.reset();
+            held_back = {};
             last_reported_us = INT64_MIN;
             if (!has_video()) {
                 settle(serial);
@@ -698,7 +773,7 @@ void PlayerSession::present_loop() {
             if (again) {
                 const VideoPicture picture =
                     scaler_.scale(*again, output_.display_width, output_.display_height);
-                if (picture.rgb && output_.sink) {
+                if (picture.lines && output_.sink) {
                     output_.sink->present(picture);
                 }
             }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "media/av_holders.h"
+#include "media/decoder_setup.h"
 #include "media/picture_orientation.h"
 #include "media/player_audio.h"
 #include "media/player_clock.h"
@@ -24,6 +25,14 @@
 #include "media/player_types.h"
 
 namespace velmora::media {
+
+// How the preview decodes the video stream stream_index of input into a display of this size
+// (0 x 0: not known yet). A picture shown at half its size or less loses nothing the display
+// could show when the decoder leaves out its loop filter, or decodes it at a reduced size no
+// smaller than it is shown at; small pictures decode cheaply enough with every detail. Videos
+// up to 1080p at 30 pictures a second decode on one thread, larger ones on a thread per core.
+DecoderSettings video_decoder_settings(AVFormatContext* input, int stream_index, int display_width,
+                                       int display_height);
 
 // What a session reports from its threads.
 struct SessionEvents {
@@ -63,7 +72,8 @@ class PlayerSession {
     // Why the sound is off although the file has sound (no output device), else empty.
     const std::string& audio_error() const { return audio_error_; }
 
-    // Starts the threads; pictures go to output.sink at the display size.
+    // Starts the threads; pictures go to output.sink at the display size. A display much
+    // smaller than the picture lets the video decoder leave out detail it cannot show.
     void start(SessionOutput output);
     // Both return whether the state changed.
     bool pause();
@@ -81,7 +91,8 @@ class PlayerSession {
     // Shows the last picture again.
     void redraw();
 
-    // The picture shown now, upright at its display aspect; 0 x 0 when none.
+    // The picture shown now, upright at its display aspect; 0 x 0 when none. Always with every
+    // detail at the full size: decoded again when the preview's decoder left work out.
     RgbPicture current_frame() const;
     PlaybackFigures figures() const;
 
@@ -95,6 +106,7 @@ class PlayerSession {
         FramePtr frame;  // null: the decoder is drained
         int serial = 0;
         int64_t pts_us = 0;
+        int64_t source_ts = AV_NOPTS_VALUE;  // the decoder's best-effort timestamp
         size_t weight() const { return 1; }
     };
     struct AudioChunk {
@@ -106,7 +118,10 @@ class PlayerSession {
     };
 
     PlayerSession() = default;
-    bool open_decoder(int index, CodecContextPtr& context, std::string& error_text);
+    bool open_decoder(int index, const DecoderSettings& settings, CodecContextPtr& context,
+                      std::string& error_text);
+    // Opens the video decoder again to leave out what a display of this size cannot show.
+    void fit_decoder_to_display(int display_width, int display_height);
 
     void read_loop();
     bool packet_queues_full() const;
@@ -117,14 +132,17 @@ class PlayerSession {
     void fill_audio(uint8_t* stream, int len);
     void present_loop();
     bool sound_done(int serial) const;
-    bool step_video(int serial, bool& first_pending, bool& video_done, FramePtr& held_back);
-    void show(FramePtr frame);
+    bool step_video(int serial, bool& first_pending, bool& video_done, FrameItem& held_back);
+    void show(FrameItem item);
     void settle(int serial);
     int64_t frame_pts_us(const AVFrame& frame, AVRational time_base) const;
     // pts_us, or the time the stream was expected at when pts_us is missing or wild.
     int64_t checked_pts_us(int64_t pts_us, int64_t expected_us) const;
 
-    // The file; the stop flag outlives the input that watches it.
+    // The file and how it was opened (snapshots read it again); the stop flag outlives the
+    // input that watches it.
+    std::string path_;
+    InputOpener opener_;
     std::shared_ptr<std::atomic<bool>> input_stop_;
     InputContextPtr format_;
     int video_index_ = -1;
@@ -132,6 +150,7 @@ class PlayerSession {
     ShownSize shown_size_;    // the upright picture's size at its display aspect
     int audio_index_ = -1;
     CodecContextPtr video_codec_;
+    DecoderSettings video_settings_;  // fixed by start()
     CodecContextPtr audio_codec_;
     int64_t start_us_ = 0;
     int64_t duration_us_ = 0;
@@ -147,7 +166,8 @@ class PlayerSession {
     // Hand-over between the threads.
     PlayerQueue<PacketItem> video_packets_;
     PlayerQueue<PacketItem> audio_packets_;
-    PlayerQueue<FrameItem> video_frames_{8};
+    // Decoded pictures: the decoder fills the queue in runs of four, not a picture at a time.
+    PlayerQueue<FrameItem> video_frames_{8, 4};
     PlayerQueue<AudioChunk> audio_chunks_{32768};
     PlayerClock clock_;
     AudioOutput audio_;
@@ -172,9 +192,10 @@ class PlayerSession {
     int64_t handled_request_ = 0;
     int handled_serial_ = 0;
 
-    // The picture shown now, at full size, and the presenter's scaler.
+    // The picture shown now as decoded, and the presenter's scaler.
     mutable std::mutex shown_mutex_;
     FramePtr shown_frame_;
+    int64_t shown_source_ts_ = AV_NOPTS_VALUE;
     DisplayScaler scaler_;
 
     // Decoder-thread and audio-thread state.

@@ -1,7 +1,9 @@
 // The vocabulary of the preview player: its states, its option enums and where its pictures go.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace velmora::media {
@@ -36,12 +38,20 @@ struct RgbPicture {
     std::vector<uint8_t> rgb;
 };
 
-// A picture lent to a sink for the length of one call: RGB24 lines of stride_bytes each.
+// A picture lent to a sink for the length of one call: lines of stride_bytes each, every pixel
+// one 32-bit word 0xffRRGGBB in the machine's byte order, as Qt's QImage::Format_RGB32 holds
+// it (so the screen takes it without converting it, and draws it as it is).
 struct VideoPicture {
-    const uint8_t* rgb = nullptr;
+    const uint8_t* lines = nullptr;
     int width = 0;
     int height = 0;
     int stride_bytes = 0;
+
+    uint32_t pixel(int x, int y) const {
+        uint32_t word = 0;
+        std::memcpy(&word, lines + static_cast<ptrdiff_t>(y) * stride_bytes + x * 4, 4);
+        return word;
+    }
 };
 
 // Where the player shows its pictures: the screen of the preview pane, or a test's recorder.
@@ -49,7 +59,7 @@ struct VideoPicture {
 class VideoSink {
   public:
     virtual ~VideoSink() = default;
-    // Shows a picture already scaled into the display size, letterboxed.
+    // Shows a picture already scaled into the display size, letterboxed with black bars.
     virtual void present(const VideoPicture& picture) = 0;
     // Nothing is shown any more (after a stop): the screen shows its idle look again.
     virtual void clear() = 0;

@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include "media/av_error.h"
+#include "media/decoder_setup.h"
 #include "media/input_file.h"
 #include "media/log_format.h"
 #include "media/metadata_copy.h"
 #include "media/output_check.h"
+#include "media/worker_preview.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -20,9 +22,8 @@ namespace velmora::media {
 namespace {
 
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
-// The live preview gets at most this many pictures a second, at most this wide.
+// The live preview gets at most this many pictures a second.
 constexpr int kPreviewIntervalMs = 200;
-constexpr int kPreviewMaxWidth = 480;
 // Decoding errors and timestamp jumps logged one by one before they are only counted.
 constexpr int kLoggedDecodeErrors = 5;
 // Timestamp jumps larger than these count as discontinuities.
@@ -203,33 +204,16 @@ bool TranscodeSession::open_input() {
 
 bool TranscodeSession::open_decoder(Lane& lane) {
     lane.input_stream = input_->streams[lane.input_index];
-    const AVCodecParameters* par = lane.input_stream->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    if (!codec) {
-        return fail(std::string("No decoder for \"") + avcodec_get_name(par->codec_id) + "\"",
-                    FailureKind::input_unreadable);
-    }
-    lane.decoder.reset(avcodec_alloc_context3(codec));
+    DecoderError error;
+    lane.decoder = open_stream_decoder(input_.get(), lane.input_index, {}, error);
     if (!lane.decoder) {
-        return fail("Out of memory");
+        return error.failure == DecoderFailure::out_of_memory
+                   ? fail(error.text)
+                   : fail(error.text + " (" + input_options_.FileName + ")",
+                          FailureKind::input_unreadable);
     }
-    int ret = avcodec_parameters_to_context(lane.decoder.get(), par);
-    if (ret < 0) {
-        return fail(describe_av_error("Cannot set up the decoder", ret),
-                    FailureKind::input_unreadable);
-    }
-    lane.decoder->pkt_timebase = lane.input_stream->time_base;
-    lane.decoder->thread_count = 0;
     if (lane.type == AVMEDIA_TYPE_VIDEO) {
-        lane.decoder->framerate = av_guess_frame_rate(input_.get(), lane.input_stream, nullptr);
         lane.turn = turn_for_stream(*lane.input_stream);
-    }
-    ret = avcodec_open2(lane.decoder.get(), codec, nullptr);
-    if (ret < 0) {
-        return fail(describe_av_error(std::string("Cannot open the decoder \"") + codec->name +
-                                          "\" of " + input_options_.FileName,
-                                      ret),
-                    FailureKind::input_unreadable);
     }
     return true;
 }
@@ -1048,13 +1032,15 @@ void TranscodeSession::send_preview(const AVFrame* frame) {
         return;
     }
     last_preview_ = now;
-    // Shown at its display aspect, no wider than kPreviewMaxWidth.
-    AVRational sar =
-        frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio : AVRational{1, 1};
-    const double display_width = frame->width * av_q2d(sar);
-    const double scale = std::min(1.0, kPreviewMaxWidth / display_width);
-    const int width = std::max(2, static_cast<int>(display_width * scale) / 2 * 2);
-    const int height = std::max(2, static_cast<int>(frame->height * scale) / 2 * 2);
+    // Scaled once, straight to the size the live preview shows it at.
+    const PreviewSize size =
+        preview_size(frame->width, frame->height, frame->sample_aspect_ratio.num,
+                     frame->sample_aspect_ratio.den);
+    const int width = size.width;
+    const int height = size.height;
+    if (width <= 0) {
+        return;
+    }
     preview_scaler_.reset(
         sws_getCachedContext(preview_scaler_.release(), frame->width, frame->height,
                              static_cast<AVPixelFormat>(frame->format), width, height,
@@ -1063,31 +1049,30 @@ void TranscodeSession::send_preview(const AVFrame* frame) {
         return;
     }
     // The scaler writes whole blocks of pixels, past a line's end and past the last line: it
-    // gets FFmpeg's own aligned, padded buffer, and the picture goes out tightly packed.
-    FramePtr scaled = make_frame();
-    if (!scaled) {
-        return;
+    // gets FFmpeg's own aligned, padded buffer, which goes out as it is, lines and all.
+    if (!preview_picture_ || preview_picture_->width != width ||
+        preview_picture_->height != height) {
+        preview_picture_ = make_frame();
+        if (!preview_picture_) {
+            return;
+        }
+        preview_picture_->format = AV_PIX_FMT_RGB24;
+        preview_picture_->width = width;
+        preview_picture_->height = height;
+        if (av_frame_get_buffer(preview_picture_.get(), 64) < 0) {
+            preview_picture_.reset();
+            return;
+        }
     }
-    scaled->format = AV_PIX_FMT_RGB24;
-    scaled->width = width;
-    scaled->height = height;
-    if (av_frame_get_buffer(scaled.get(), 64) < 0 ||
-        sws_scale(preview_scaler_.get(), frame->data, frame->linesize, 0, frame->height,
-                  scaled->data, scaled->linesize) <= 0) {
+    if (sws_scale(preview_scaler_.get(), frame->data, frame->linesize, 0, frame->height,
+                  preview_picture_->data, preview_picture_->linesize) <= 0) {
         return;
-    }
-    const int stride = width * 3;
-    preview_pixels_.resize(static_cast<size_t>(stride) * height);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(&preview_pixels_[static_cast<size_t>(y) * stride],
-                    scaled->data[0] + static_cast<ptrdiff_t>(y) * scaled->linesize[0],
-                    static_cast<size_t>(stride));
     }
     PreviewFrame picture;
     picture.width = width;
     picture.height = height;
-    picture.stride = stride;
-    picture.rgb = preview_pixels_.data();
+    picture.stride = preview_picture_->linesize[0];
+    picture.rgb = preview_picture_->data[0];
     hooks_.on_preview_frame(picture);
 }
 

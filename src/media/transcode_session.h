@@ -118,8 +118,9 @@ class TranscodeSession {
     std::chrono::steady_clock::time_point last_preview_;
     CoverPicture cover_;
     AVStream* cover_stream_ = nullptr;
+    // The live preview's scaler and the picture it scales into, at the size it is shown at.
     SwsContextPtr preview_scaler_;
-    std::vector<uint8_t> preview_pixels_;
+    FramePtr preview_picture_;
 };
 
 }  // namespace velmora::media

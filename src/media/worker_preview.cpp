@@ -1,8 +1,23 @@
 #include "media/worker_preview.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velmora::media {
+
+PreviewSize preview_size(int width, int height, int sar_num, int sar_den) {
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    if (sar_num <= 0 || sar_den <= 0) {
+        sar_num = sar_den = 1;
+    }
+    const double shown_width = static_cast<double>(width) * sar_num / sar_den;
+    const double scale = std::min({1.0, PreviewThrottle::kMaxWidth / shown_width,
+                                   static_cast<double>(PreviewThrottle::kMaxHeight) / height});
+    return {std::clamp(static_cast<int>(shown_width * scale), 1, PreviewThrottle::kMaxWidth),
+            std::clamp(static_cast<int>(height * scale), 1, PreviewThrottle::kMaxHeight)};
+}
 
 PreviewPicture scale_to_fit(const PreviewFrame& frame, int max_width, int max_height) {
     PreviewPicture picture;
@@ -13,7 +28,15 @@ PreviewPicture scale_to_fit(const PreviewFrame& frame, int max_width, int max_he
                                    static_cast<double>(max_height) / frame.height});
     picture.width = std::max(1, static_cast<int>(frame.width * scale));
     picture.height = std::max(1, static_cast<int>(frame.height * scale));
-    picture.rgb.resize(static_cast<size_t>(picture.width) * 3 * picture.height);
+    const size_t line_bytes = static_cast<size_t>(picture.width) * 3;
+    picture.rgb.resize(line_bytes * picture.height);
+    if (picture.width == frame.width && picture.height == frame.height) {
+        for (int y = 0; y < picture.height; ++y) {
+            std::memcpy(&picture.rgb[line_bytes * y],
+                        frame.rgb + static_cast<ptrdiff_t>(y) * frame.stride, line_bytes);
+        }
+        return picture;
+    }
     uint8_t* out = picture.rgb.data();
     for (int y = 0; y < picture.height; ++y) {
         const int source_y =

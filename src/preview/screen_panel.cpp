@@ -20,11 +20,12 @@ ScreenPanel::ScreenPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void ScreenPanel::present(const media::VideoPicture& picture) {
-    if (!picture.rgb || picture.width <= 0 || picture.height <= 0) {
+    if (!picture.lines || picture.width <= 0 || picture.height <= 0) {
         return;
     }
-    QImage copy = QImage(picture.rgb, picture.width, picture.height, picture.stride_bytes,
-                         QImage::Format_RGB888)
+    // Already in the format the screen draws: one copy, handed to the UI thread.
+    QImage copy = QImage(picture.lines, picture.width, picture.height, picture.stride_bytes,
+                         QImage::Format_RGB32)
                       .copy();
     {
         std::lock_guard lock(mutex_);

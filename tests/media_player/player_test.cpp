@@ -151,6 +151,7 @@ TEST_F(PlayerTest, OpenReadsTheFileAwayFromTheCallerAndRaisesFileOpenThroughTheQ
     EXPECT_EQ(seen.height, 124);
     EXPECT_TRUE(testing::near({seen.centre[0], seen.centre[1], seen.centre[2]}, kRed));
     EXPECT_TRUE(testing::near({seen.left_edge[0], seen.left_edge[1], seen.left_edge[2]}, {}));
+    EXPECT_TRUE(seen.opaque);
 
     ui_.pump();
     EXPECT_EQ(states_, std::vector<TPlayState>{TPlayState::psPause});

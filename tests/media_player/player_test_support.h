@@ -69,17 +69,21 @@ class RecordingSink : public VideoSink {
         // The colour at the centre, and at the left edge's middle (a letterbox bar or not).
         uint8_t centre[3] = {};
         uint8_t left_edge[3] = {};
+        bool opaque = false;  // both of those pixels, as QImage::Format_RGB32 wants
     };
     void present(const VideoPicture& picture) override {
         std::lock_guard lock(mutex_);
         ++seen_.presented;
         seen_.width = picture.width;
         seen_.height = picture.height;
-        const uint8_t* middle_line = picture.rgb + (picture.height / 2) * picture.stride_bytes;
+        const uint32_t centre = picture.pixel(picture.width / 2, picture.height / 2);
+        const uint32_t left_edge = picture.pixel(0, picture.height / 2);
         for (int i = 0; i < 3; ++i) {
-            seen_.centre[i] = middle_line[(picture.width / 2) * 3 + i];
-            seen_.left_edge[i] = middle_line[i];
+            const int shift = 16 - 8 * i;  // 0xffRRGGBB
+            seen_.centre[i] = static_cast<uint8_t>(centre >> shift);
+            seen_.left_edge[i] = static_cast<uint8_t>(left_edge >> shift);
         }
+        seen_.opaque = (centre >> 24) == 0xff && (left_edge >> 24) == 0xff;
     }
     void clear() override {
         std::lock_guard lock(mutex_);

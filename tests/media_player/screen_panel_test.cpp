@@ -18,15 +18,9 @@ using velmora::preview::ScreenPanel;
 
 namespace {
 
-// A solid picture of one colour, as the player hands it over.
-std::vector<uint8_t> solid(int width, int height, QColor colour) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < rgb.size(); i += 3) {
-        rgb[i] = static_cast<uint8_t>(colour.red());
-        rgb[i + 1] = static_cast<uint8_t>(colour.green());
-        rgb[i + 2] = static_cast<uint8_t>(colour.blue());
-    }
-    return rgb;
+// A solid picture of one colour, as the player hands it over: 0xffRRGGBB words.
+std::vector<uint32_t> solid(int width, int height, QColor colour) {
+    return std::vector<uint32_t>(static_cast<size_t>(width) * height, QColor(colour).rgb());
 }
 
 bool close_to(QColor a, QColor b) {
@@ -70,9 +64,10 @@ class ScreenPanelTest : public QObject {
         panel.resize(200, 124);
         panel.show();
         const QImage idle = panel.grab().toImage();
-        const std::vector<uint8_t> green = solid(200, 124, QColor(0, 200, 0));
+        const std::vector<uint32_t> green = solid(200, 124, QColor(0, 200, 0));
         std::thread player_thread([&] {
-            panel.present(VideoPicture{green.data(), 200, 124, 200 * 3});
+            panel.present(
+                VideoPicture{reinterpret_cast<const uint8_t*>(green.data()), 200, 124, 200 * 4});
         });
         player_thread.join();
         QTRY_VERIFY(panel.showing_picture());
