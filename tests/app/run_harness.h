@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "app/add_dialogs.h"
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/job_list/add_dialogs.h"
 #include "app_harness.h"
 #include "jobs/job_list_view.h"
 #include "media/encoder.h"
