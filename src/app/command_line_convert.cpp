@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <map>
 #include <set>
@@ -57,6 +59,12 @@ const char* const kConvertHelp =
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Raises a flag when it goes out of scope.
+struct StopOnExit {
+    std::atomic<bool>& flag;
+    ~StopOnExit() { flag = true; }
+};
 
 // An entry of an option list picked on the command line.
 struct EntryPick {
@@ -236,6 +244,23 @@ int run_convert_command(int argc, char** argv) {
     // Before any thread exists: the copy of this process that starts the workers.
     media::WorkerCommand worker = media::forked_worker_command();
 
+    // The files are read in the engine's probe worker, as the window reads the files it adds (a
+    // file that crashes or hangs the demuxers costs only its own entry); that starts at once
+    // and goes on while the rest is set up.
+    media::NotificationQueue queue;
+    media::Encoder encoder(queue, media::core_engine_backend(), std::move(worker));
+    std::atomic<bool> stop_probing{false};
+    std::future<std::vector<media::ProbeResult>> probes =
+        std::async(std::launch::async, [&encoder, &arguments, &stop_probing] {
+            std::vector<media::ProbeResult> results;
+            for (const std::string& file : arguments.files) {
+                results.push_back(encoder.probe(file, {}, &stop_probing));
+            }
+            return results;
+        });
+    // Leaving early ends the probing at once.
+    const StopOnExit stop_on_exit{stop_probing};
+
     // Paths and file names as the window has them.
     int app_argc = 1;
     QCoreApplication app(app_argc, argv);
@@ -251,8 +276,6 @@ int run_convert_command(int argc, char** argv) {
         return 2;
     }
 
-    media::NotificationQueue queue;
-    media::Encoder encoder(queue, media::core_engine_backend(), std::move(worker));
     std::string error;
     if (!encoder.load_libraries(QFile::encodeName(paths.data_dir + "/LibAV").toStdString(),
                                 error)) {
@@ -260,11 +283,14 @@ int run_convert_command(int argc, char** argv) {
         return 1;
     }
 
+    const std::vector<media::ProbeResult> probed = probes.get();
     // The same steps as adding the files in the window with the preset and entries chosen.
     std::vector<jobs::JobRowTexts> rows;
     jobs::CompanionTable companions;
     int skipped = 0;
-    for (const std::string& file : arguments.files) {
+    for (size_t n = 0; n < arguments.files.size(); ++n) {
+        const std::string& file = arguments.files[n];
+        const media::ProbeResult& probe = probed[n];
         presets::OutputNaming naming;
         naming.output_folder = output_folder;
         naming.existing = presets::ExistingOutput::Rename;
@@ -284,9 +310,6 @@ int run_convert_command(int argc, char** argv) {
         steps.apply_preset = [&](const std::string& added) {
             return convert::preset_values_for(choice, added, naming);
         };
-        // Read in the engine's probe worker, as the window reads the files it adds: a file
-        // that crashes or hangs the demuxers costs only its own entry.
-        const media::ProbeResult probe = encoder.probe(file);
         const convert::AddedJob job = convert::job_from_file(encoder, file, probe, steps);
         if (job.outcome != convert::AddOutcome::Added) {
             std::cerr << "velmora --convert: skipped " << file << ": " << job.error_text << "\n";
