@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media/player.h"
@@ -99,10 +99,12 @@ int main(int argc, char** argv) {
         return velmora::bench::run_work(argv[1], display_width, display_height, choice);
     }
     std::mutex queue_mutex;
+    std::condition_variable queue_changed;
     std::deque<std::function<void()>> queue;
     velmora::media::Player player([&](std::function<void()> handler) {
         std::lock_guard lock(queue_mutex);
         queue.push_back(std::move(handler));
+        queue_changed.notify_one();
     });
     bool ended = false;
     bool opened = false;
@@ -120,11 +122,13 @@ int main(int argc, char** argv) {
     player.OnState = [&](velmora::media::TPlayState state) {
         ended = ended || state == velmora::media::TPlayState::psEnd;
     };
-    // Runs the events the player posted, as the window's thread does.
-    const auto run_posted = [&] {
+    // Waits up to wait for events the player posted and runs them, as the window's thread
+    // does: it wakes when there is something to do, not on a timer.
+    const auto run_posted = [&](std::chrono::milliseconds wait) {
         std::deque<std::function<void()>> now;
         {
-            std::lock_guard lock(queue_mutex);
+            std::unique_lock lock(queue_mutex);
+            queue_changed.wait_for(lock, wait, [&] { return !queue.empty(); });
             now.swap(queue);
         }
         for (auto& handler : now) {
@@ -141,8 +145,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     while (!opened && open_error.empty() && std::chrono::steady_clock::now() < wall_start + 10s) {
-        run_posted();
-        std::this_thread::sleep_for(1ms);
+        run_posted(10ms);
     }
     if (!opened) {
         std::fprintf(stderr, "%s\n",
@@ -159,8 +162,7 @@ int main(int argc, char** argv) {
         std::chrono::steady_clock::now() +
         (idle ? std::chrono::microseconds(10s) : std::chrono::microseconds(duration_us) + 10s);
     while (!ended && std::chrono::steady_clock::now() < limit) {
-        run_posted();
-        std::this_thread::sleep_for(10ms);
+        run_posted(100ms);
     }
     const auto play_end = std::chrono::steady_clock::now();
     const double cpu_playing = cpu_seconds() - cpu_at_play;

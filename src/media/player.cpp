@@ -131,9 +131,14 @@ void Player::finish_open(uint64_t id, OpenResult& result) {
     output.display_height = screen_height;
     output.start = start;
     output.mute = &mute_;
-    output.events.position = [this, id](int64_t position_us) { post_position(id, position_us); };
-    output.events.end = [this, id] { post_state(id, TPlayState::psEnd); };
+    output.events.position = [this, id](int64_t position_us, int64_t seek_request) {
+        post_position(id, position_us, seek_request);
+    };
+    output.events.end = [this, id](int64_t seek_request) {
+        post_state(id, TPlayState::psEnd, seek_request);
+    };
     session_id_ = id;
+    seek_request_ = 0;
     session_ = std::move(session);
     session_->start(std::move(output));
     post_state(id, start == OpenStart::paused ? TPlayState::psPause : TPlayState::psPlay);
@@ -208,6 +213,7 @@ void Player::Seek(int64_t APTS, SeekFlags ASeekFlags, SeekWait AWaitForSeekEnd) 
         return;
     }
     const int64_t request = session_->seek(APTS, ASeekFlags);
+    seek_request_ = request;
     if (AWaitForSeekEnd == SeekWait::wait_for_seek_end) {
         session_->wait_seek_end(request, std::chrono::seconds(10));
     }
@@ -238,13 +244,15 @@ PlaybackFigures Player::Figures() const {
     return session_ ? session_->figures() : PlaybackFigures{};
 }
 
-void Player::post_state(uint64_t session_id, TPlayState state) {
+void Player::post_state(uint64_t session_id, TPlayState state, int64_t seek_request) {
     if (!post_to_ui_) {
         return;
     }
-    post_to_ui_([this, alive = alive_, session_id, state] {
-        // The end of an earlier file must not act on the file open now.
-        if (!*alive || (state == TPlayState::psEnd && session_id != session_id_)) {
+    post_to_ui_([this, alive = alive_, session_id, state, seek_request] {
+        // The end of an earlier file must not act on the file open now, nor the end of what
+        // played before a seek made since.
+        if (!*alive || (state == TPlayState::psEnd &&
+                        (session_id != session_id_ || seek_request < seek_request_))) {
             return;
         }
         if (OnState) {
@@ -253,12 +261,13 @@ void Player::post_state(uint64_t session_id, TPlayState state) {
     });
 }
 
-void Player::post_position(uint64_t session_id, int64_t position_us) {
+void Player::post_position(uint64_t session_id, int64_t position_us, int64_t seek_request) {
     if (!post_to_ui_) {
         return;
     }
-    post_to_ui_([this, alive = alive_, session_id, position_us] {
-        if (!*alive || session_id != session_id_) {
+    post_to_ui_([this, alive = alive_, session_id, position_us, seek_request] {
+        // A time from before the last seek would move the slider back for a moment.
+        if (!*alive || session_id != session_id_ || seek_request < seek_request_) {
             return;
         }
         if (OnPosition) {

@@ -118,8 +118,9 @@ class Player {
     void finish_open(uint64_t id, OpenResult& result);
     void cancel_opening();
     void join_finished_openings(bool all);
-    void post_state(uint64_t session_id, TPlayState state);
-    void post_position(uint64_t session_id, int64_t position_us);
+    // seek_request: the last seek request the session had carried out when it reported.
+    void post_state(uint64_t session_id, TPlayState state, int64_t seek_request = 0);
+    void post_position(uint64_t session_id, int64_t position_us, int64_t seek_request);
     void join_retired();
 
     PostToUi post_to_ui_;
@@ -134,6 +135,9 @@ class Player {
     // Which open the user-interface thread sees now; events of older opens are stale.
     uint64_t session_id_ = 0;
     uint64_t next_session_id_ = 1;
+    // The last seek request made of the session: its position and end reports from before
+    // it are stale once it is made.
+    int64_t seek_request_ = 0;
     // Counts the stops, so that an open can tell that its OnFileOpen handler stopped it.
     uint64_t stops_ = 0;
     std::unique_ptr<PlayerSession> session_;

@@ -245,7 +245,8 @@ int64_t PlayerSession::seek(int64_t target_us, SeekFlags flags) {
     seek_request_us_ = target_us;
     seek_any_ = flags == SeekFlags::sfAny;
     control_changed_.notify_all();
-    return ++seek_requests_;
+    seeks_asked_ = ++seek_requests_;
+    return seek_requests_;
 }
 
 bool PlayerSession::wait_seek_end(int64_t request, milliseconds timeout) {
@@ -420,6 +421,7 @@ void PlayerSession::perform_seek(int64_t target_us, bool any_frame, int64_t requ
     seek_target_us_ = target_us;
     clock_.set_us(target_us);
     serial_ = serial;
+    seeks_done_ = request;
     std::lock_guard lock(settle_mutex_);
     handled_request_ = request;
     handled_serial_ = serial;
@@ -782,7 +784,9 @@ void PlayerSession::present_loop() {
         if (!video_done) {
             busy = step_video(serial, first_pending, video_done, held_back);
         }
-        if (!first_pending && !ended) {
+        // While a jump is on its way, the time and the end of what plays now are stale.
+        const bool jump_coming = seeks_done_ < seeks_asked_;
+        if (!first_pending && !ended && !jump_coming) {
             int64_t position_us = std::max<int64_t>(clock_.now_us(), 0);
             if (duration_us_ > 0) {
                 position_us = std::min(position_us, duration_us_);
@@ -793,16 +797,17 @@ void PlayerSession::present_loop() {
             if (last_reported_us == INT64_MIN || position_us - last_reported_us > kPositionStepUs) {
                 last_reported_us = position_us;
                 if (output_.events.position) {
-                    output_.events.position(position_us);
+                    output_.events.position(position_us, seeks_done_);
                 }
             }
         }
         // The end is reached by playing: a paused playback that was moved to where nothing
         // is left (a one-picture file sent back to its start) ends when it plays on.
-        if (!ended && video_done && !first_pending && sound_done(serial) && !clock_.paused()) {
+        if (!ended && !jump_coming && video_done && !first_pending && sound_done(serial) &&
+            !clock_.paused()) {
             ended = true;
             if (output_.events.end) {
-                output_.events.end();
+                output_.events.end(seeks_done_);
             }
         }
         if (!busy) {

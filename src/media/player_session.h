@@ -34,10 +34,11 @@ namespace velmora::media {
 DecoderSettings video_decoder_settings(AVFormatContext* input, int stream_index, int display_width,
                                        int display_height);
 
-// What a session reports from its threads.
+// What a session reports from its threads. Each report carries the number of the last seek
+// request carried out before it: a report older than the latest request is stale.
 struct SessionEvents {
-    std::function<void(int64_t position_us)> position;
-    std::function<void()> end;
+    std::function<void(int64_t position_us, int64_t seek_request)> position;
+    std::function<void(int64_t seek_request)> end;
 };
 
 // How a session shows and sounds.
@@ -184,6 +185,9 @@ class PlayerSession {
     int64_t seek_request_us_ = 0;
     bool seek_any_ = false;
     int64_t seek_requests_ = 0;
+    // The last request asked for, and the last the reader has carried out.
+    std::atomic<int64_t> seeks_asked_{0};
+    std::atomic<int64_t> seeks_done_{0};
 
     // Which serial has its first picture shown, and which request made which serial.
     std::mutex settle_mutex_;

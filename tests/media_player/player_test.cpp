@@ -238,11 +238,14 @@ TEST_P(PlayerSeekTest, SeekingWhilePausedLandsNearTheTargetAndShowsItsPicture) {
     const RgbPicture picture = player_->CurrentFrame();
     ASSERT_EQ(picture.width, 320);
     EXPECT_TRUE(testing::near(testing::centre_of(picture), c.colour));
-    // A report from before the seek may still come first; the last one is the target.
     EXPECT_TRUE(ui_.pump_until(
         [&] { return !positions_.empty() && std::abs(positions_.back() - c.expected_us) < 60000; },
         3s))
         << (positions_.empty() ? -1 : positions_.back());
+    // A report from before the seek, still queued, is dropped: every time shown is the target.
+    for (int64_t position : positions_) {
+        EXPECT_LT(std::abs(position - c.expected_us), 60000) << position;
+    }
     EXPECT_TRUE(player_->IsPaused());
 }
 
@@ -256,6 +259,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SeekCase{"past_the_end", 60000000, SeekFlags::none, 3000000, kBlue},
                       SeekCase{"before_the_start", -5000000, SeekFlags::none, 0, kRed}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(PlayerTest, TimesReportedBeforeASeekNeverReachTheWindowAfterIt) {
+    ASSERT_TRUE(open(clips_->colours, OpenStart::playing));
+    // The playing state and two or more times are on their way to the window, unhandled.
+    ASSERT_TRUE(ui_.wait_until_queued(3, 5s));
+    positions_.clear();
+    player_->Seek(2500000, SeekFlags::none, SeekWait::wait_for_seek_end);
+    ASSERT_TRUE(ui_.pump_until([&] { return !positions_.empty(); }, 3s));
+    for (int64_t position : positions_) {
+        EXPECT_GE(position, 2450000);
+    }
+}
 
 TEST_F(PlayerTest, SeekingWhilePlayingKeepsPlayingFromTheTarget) {
     ASSERT_TRUE(open(clips_->colours, OpenStart::playing));

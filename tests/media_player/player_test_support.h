@@ -52,6 +52,22 @@ class UiQueue {
     void pump_for(std::chrono::milliseconds time) {
         pump_until([] { return false; }, time);
     }
+    // Waits, running nothing, until at least count handlers are queued; false after timeout.
+    bool wait_until_queued(size_t count, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            {
+                std::lock_guard lock(mutex_);
+                if (handlers_.size() >= count) {
+                    return true;
+                }
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 
   private:
     std::mutex mutex_;
