@@ -18,9 +18,9 @@ trap 'rm -rf "$work"' EXIT
 clips="${VELMORA_BENCH_CLIPS:-$work}"
 mkdir -p "$clips"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-for clip in 1920x1080:8M 3840x2160:25M; do
-    size=${clip%%:*}
-    rate=${clip#*:}
+for format in 1920x1080:8M 3840x2160:25M; do
+    size=${format%%:*}
+    rate=${format#*:}
     clip="$clips/bench_${size}_30fps_${seconds}s.mp4"
     [ -s "$clip" ] || ffmpeg -nostdin -y -hide_banner -loglevel error \
         -f lavfi -i "testsrc2=size=$size:rate=30:duration=$seconds" \
