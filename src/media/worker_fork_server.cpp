@@ -18,14 +18,25 @@ namespace {
 
 // A request: the mode's index, the worker's socket travelling as SCM_RIGHTS.
 // The answer: the worker's process id, or minus an errno value.
-bool send_request(int control_fd, int32_t mode_index, int socket_fd) {
-    iovec data{&mode_index, sizeof mode_index};
+
+// A request as a message: its mode index and room for one descriptor.
+struct RequestMessage {
+    explicit RequestMessage(int32_t& mode_index) : data{&mode_index, sizeof mode_index} {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    RequestMessage(const RequestMessage&) = delete;
+    RequestMessage& operator=(const RequestMessage&) = delete;
+    iovec data;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+};
+
+bool send_request(int control_fd, int32_t mode_index, int socket_fd) {
+    RequestMessage request(mode_index);
+    msghdr& message = request.message;
     cmsghdr* header = CMSG_FIRSTHDR(&message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
@@ -40,13 +51,8 @@ bool send_request(int control_fd, int32_t mode_index, int socket_fd) {
 
 // False when the other side has gone.
 bool receive_request(int control_fd, int32_t& mode_index, int& socket_fd) {
-    iovec data{&mode_index, sizeof mode_index};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    RequestMessage request(mode_index);
+    msghdr& message = request.message;
     ssize_t got;
     do {
         got = recvmsg(control_fd, &message, MSG_CMSG_CLOEXEC);

@@ -14,45 +14,11 @@
 #include "media/encoder.h"
 #include "media/notification_queue.h"
 #include "platform/app_paths.h"
-#include "platform/desktop_services.h"
-#include "platform/message_boxes.h"
+#include "platform_fakes.h"
 #include "settings/folder_dialog.h"
 #include "support/temp_dir.h"
 
 namespace velmora::testing {
-
-class FakeDesktop final : public platform::DesktopServices {
-  public:
-    bool open_url(const QUrl& url) override {
-        opened.append(url);
-        return true;
-    }
-    bool power_off() override {
-        ++power_offs;
-        return true;
-    }
-    bool play_sound_async(const QString& wav_path) override {
-        sounds.append(wav_path);
-        return true;
-    }
-    QList<QUrl> opened;
-    int power_offs = 0;
-    QStringList sounds;
-};
-
-class FakeBoxes final : public platform::MessageBoxes {
-  public:
-    void information(QWidget*, const QString& title, const QString& text) override {
-        shown << "information|" + title + "|" + text;
-    }
-    void warning(QWidget*, const QString& title, const QString& text) override {
-        shown << "warning|" + title + "|" + text;
-    }
-    void error(QWidget*, const QString& title, const QString& text) override {
-        shown << "error|" + title + "|" + text;
-    }
-    QStringList shown;
-};
 
 // The folder chooser's scripted answers, first in first out: a folder, or a null text for a
 // cancel; a cancel when none is left.

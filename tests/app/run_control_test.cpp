@@ -8,8 +8,7 @@
 #include "app/run_control/run_controller.h"
 #include "jobs/job_columns.h"
 #include "jobs/job_list_view.h"
-#include "platform/desktop_services.h"
-#include "platform/message_boxes.h"
+#include "platform_fakes.h"
 #include "support/temp_dir.h"
 
 using velmora::app::ControlGroup;
@@ -74,34 +73,8 @@ class Options final : public velmora::app::RunOptions {
     AfterDone choice = AfterDone::Nothing;
 };
 
-class Boxes final : public velmora::platform::MessageBoxes {
-  public:
-    void information(QWidget*, const QString& title, const QString& text) override {
-        shown << "information|" + title + "|" + text;
-    }
-    void warning(QWidget*, const QString& title, const QString& text) override {
-        shown << "warning|" + title + "|" + text;
-    }
-    void error(QWidget*, const QString& title, const QString& text) override {
-        shown << "error|" + title + "|" + text;
-    }
-    QStringList shown;
-};
-
-class Desktop final : public velmora::platform::DesktopServices {
-  public:
-    bool open_url(const QUrl&) override { return true; }
-    bool power_off() override {
-        ++power_offs;
-        return true;
-    }
-    bool play_sound_async(const QString& wav_path) override {
-        sounds << wav_path;
-        return true;
-    }
-    int power_offs = 0;
-    QStringList sounds;
-};
+using Boxes = velmora::testing::FakeBoxes;
+using Desktop = velmora::testing::FakeDesktop;
 
 // A run control over two job rows, with everything it reaches recorded.
 struct Bench {
