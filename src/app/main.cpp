@@ -19,6 +19,7 @@
 #include "media/logger.h"
 #include "media/notification_queue.h"
 #include "media/probe_worker.h"
+#include "media/process_exit.h"
 #include "media/worker.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_services.h"
@@ -151,7 +152,8 @@ int run_window(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const std::optional<int> exit_code = run_command_line_mode(argc, argv)) {
-        return *exit_code;
+        // The mode's work is done and its files are closed.
+        velmora::media::leave_process(*exit_code);
     }
     return run_window(argc, argv);
 }

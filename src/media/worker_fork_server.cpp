@@ -13,11 +13,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/process_exit.h"
+
 namespace velmora::media {
 namespace {
 
 // A request: the mode's index, the worker's socket travelling as SCM_RIGHTS.
 // The answer: the worker's process id, or minus an errno value.
+// The last request, kEndRequest without a socket, is answered with the process id of the spare
+// worker (0 for none), which then leaves with the server.
+constexpr int32_t kEndRequest = -2;
 
 // A request as a message: its mode index and room for one descriptor.
 struct RequestMessage {
@@ -99,12 +104,14 @@ bool read_whole(int fd, void* buffer, size_t size) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     std::signal(SIGPIPE, SIG_DFL);
     prctl(PR_SET_NAME, mode.worker_switch.c_str() + 2);  // "engine-worker", "probe-worker"
-    std::exit(mode.main_function());
+    leave_process(mode.main_function());
 }
 
-// In the server: forks a short-lived middle process that forks the worker and ends, so the
-// worker is handed to the starting process (the nearest subreaper) and never waited for here.
-int32_t fork_worker(const ForkedMode& mode, int control_fd, int socket_fd) {
+// In the server: forks a short-lived middle process that forks the child and ends, so the
+// child is handed to the starting process (the nearest subreaper) and never waited for here.
+// The child closes the server's socket and runs body; its process id, or minus an errno value.
+template <typename Body>
+int32_t fork_adopted(int control_fd, const Body& body) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         return -errno;
@@ -112,13 +119,13 @@ int32_t fork_worker(const ForkedMode& mode, int control_fd, int socket_fd) {
     const pid_t middle = fork();
     if (middle == 0) {
         close(report[0]);
-        const pid_t worker = fork();
-        if (worker == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
             close(report[1]);
             close(control_fd);
-            become_worker(mode, socket_fd);
+            body();
         }
-        const int32_t value = worker > 0 ? worker : -errno;
+        const int32_t value = child > 0 ? child : -errno;
         const ssize_t written = write(report[1], &value, sizeof value);
         _exit(written == static_cast<ssize_t>(sizeof value) ? 0 : 1);
     }
@@ -136,23 +143,81 @@ int32_t fork_worker(const ForkedMode& mode, int control_fd, int socket_fd) {
     return value;
 }
 
+// A worker forked ahead of its request, waiting to learn its mode and socket, so a request is
+// answered at once; it leaves when the server does.
+struct SpareWorker {
+    pid_t pid = -1;
+    int handoff_fd = -1;
+};
+
+SpareWorker fork_spare(const std::vector<ForkedMode>& modes, int control_fd) {
+    int handoff[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handoff) != 0) {
+        return {};
+    }
+    const int32_t pid = fork_adopted(control_fd, [&] {
+        close(handoff[0]);
+        int32_t mode_index = -1;
+        int socket_fd = -1;
+        if (!receive_request(handoff[1], mode_index, socket_fd) || socket_fd < 0) {
+            _exit(0);
+        }
+        close(handoff[1]);
+        become_worker(modes[static_cast<size_t>(mode_index)], socket_fd);
+    });
+    close(handoff[1]);
+    if (pid <= 0) {
+        close(handoff[0]);
+        return {};
+    }
+    return {pid, handoff[0]};
+}
+
+// Starts the mode in the spare, or in a worker forked now when there is none; the worker's
+// process id, or minus an errno value.
+int32_t start_worker(const std::vector<ForkedMode>& modes, int32_t mode_index, int control_fd,
+                     int socket_fd, SpareWorker& spare) {
+    if (spare.pid > 0) {
+        const bool handed = send_request(spare.handoff_fd, mode_index, socket_fd);
+        const pid_t pid = spare.pid;
+        close(spare.handoff_fd);
+        spare = {};
+        if (handed) {
+            return pid;
+        }
+        // That spare has died; its end is the starting process's to collect.
+    }
+    const ForkedMode& mode = modes[static_cast<size_t>(mode_index)];
+    return fork_adopted(control_fd, [&] { become_worker(mode, socket_fd); });
+}
+
 [[noreturn]] void serve(const std::vector<ForkedMode>& modes, int control_fd) {
     prctl(PR_SET_NAME, "velmora-forks");
+    SpareWorker spare = fork_spare(modes, control_fd);
     for (;;) {
         int32_t mode_index = -1;
         int socket_fd = -1;
         if (!receive_request(control_fd, mode_index, socket_fd)) {
             _exit(0);
         }
+        if (mode_index == kEndRequest) {
+            const int32_t spare_pid = spare.pid > 0 ? spare.pid : 0;
+            send(control_fd, &spare_pid, sizeof spare_pid, MSG_NOSIGNAL);
+            _exit(0);
+        }
         int32_t answer = -EINVAL;
         if (socket_fd >= 0 && mode_index >= 0 && static_cast<size_t>(mode_index) < modes.size()) {
-            answer = fork_worker(modes[static_cast<size_t>(mode_index)], control_fd, socket_fd);
+            answer = start_worker(modes, mode_index, control_fd, socket_fd, spare);
         }
         if (socket_fd >= 0) {
             close(socket_fd);
         }
         if (send(control_fd, &answer, sizeof answer, MSG_NOSIGNAL) < 0) {
             _exit(0);
+        }
+        // The next one, once this request is answered.
+        if (spare.pid <= 0) {
+            spare = fork_spare(modes, control_fd);
         }
     }
 }
@@ -194,9 +259,18 @@ WorkerForkServer::WorkerForkServer(std::vector<ForkedMode> modes, int control_fd
     : modes_(std::move(modes)), control_fd_(control_fd), server_pid_(server_pid) {}
 
 WorkerForkServer::~WorkerForkServer() {
-    // The server leaves when its socket ends.
+    // The server leaves, and its spare worker with it (a child of this process).
+    int32_t spare_pid = 0;
+    int32_t end_request = kEndRequest;
+    if (send(control_fd_, &end_request, sizeof end_request, MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(sizeof end_request) ||
+        !read_whole(control_fd_, &spare_pid, sizeof spare_pid)) {
+        spare_pid = 0;
+    }
     close(control_fd_);
     while (waitpid(server_pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    while (spare_pid > 0 && waitpid(spare_pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 

@@ -1,7 +1,11 @@
 // Workers forked from the fork server: tasks convert, report and end as with workers started
 // anew, and a crash or a deaf worker is still this process's child to read and to kill.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <memory>
@@ -124,6 +128,53 @@ TEST(ForkedWorkers, AWorkerDeafToStopIsKilled) {
     ASSERT_TRUE(run.run(1, ForkedRun::StopAt::first_progress));
     ASSERT_EQ(run.ends.size(), 1u);
     EXPECT_FALSE(run.ends[0].Finished);
+}
+
+// In a process of its own, which has one thread: a server started there runs each request's
+// mode in a worker of that process, and when it ends, no process of it is left, running or
+// unreaped (the worker it keeps forked ahead included). The process's exit status says which
+// step failed.
+int serve_two_workers_then_end() {
+    std::string error;
+    auto server = media::WorkerForkServer::start({{"--seven", [] { return 7; }}}, error);
+    if (!server) {
+        return 10;
+    }
+    for (int n = 0; n < 2; ++n) {
+        int sockets[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+            return 11;
+        }
+        pid_t pid = -1;
+        const bool launched = server->launch("--seven", sockets[1], pid, error);
+        close(sockets[0]);
+        close(sockets[1]);
+        int status = 0;
+        if (!launched || waitpid(pid, &status, 0) != pid) {
+            return 12;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 7) {
+            return 13;
+        }
+    }
+    server.reset();
+    int status = 0;
+    if (waitpid(-1, &status, WNOHANG) != -1 || errno != ECHILD) {
+        return 14;
+    }
+    return 0;
+}
+
+TEST(ForkedWorkers, AnEndedServerLeavesNoProcessBehind) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _exit(serve_two_workers_then_end());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
