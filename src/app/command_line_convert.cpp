@@ -12,8 +12,8 @@
 #include <future>
 #include <iostream>
 #include <map>
-#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/job_from_file.h"
@@ -25,6 +25,7 @@
 #include "jobs/job_row.h"
 #include "media/encoder.h"
 #include "media/encoder_backend.h"
+#include "media/input_file.h"
 #include "media/notification_queue.h"
 #include "media/worker.h"
 #include "platform/app_paths.h"
@@ -168,17 +169,37 @@ std::string window_output_folder(const platform::AppPaths& paths) {
     return QFile::encodeName(paths.default_output_folder).toStdString();
 }
 
+// What the probe says of a file it refuses before reading it (a folder, a pipe, an empty file);
+// otherwise a file to be read by its conversion.
+media::ProbeResult refusal_before_reading(const std::string& file) {
+    media::ProbeResult result;
+    result.error_text = media::input_file_problem(file);
+    result.ok = result.error_text.empty();
+    return result;
+}
+
 std::string file_name_of(const std::string& path) {
     return std::string(presets::file_name_part(path));
 }
 
-// Converts the planned jobs; the number of tasks that did not finish.
-int run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
-              const std::vector<jobs::JobRowTexts>& rows, int threads) {
+// A file that cannot be read as media, as the window's log reports it, and the command's line.
+void report_skipped(const std::string& file, const std::string& reason) {
+    std::cerr << "***File load error: " << reason << "\n"
+              << "velmora --convert: skipped " << file << ": " << reason << "\n";
+}
+
+struct RunCounts {
+    int converted = 0;
+    int failed = 0;
+    int skipped = 0;  // found unreadable by the conversion itself
+};
+
+// Converts the planned jobs.
+RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
+                    const std::vector<jobs::JobRowTexts>& rows, int threads) {
     const int total = static_cast<int>(rows.size());
     std::map<int, Clock::time_point> last_line;
-    std::set<int> finished;
-    int failed = 0;
+    RunCounts counts;
     bool run_ended = false;
     auto label = [&](int task) {
         return "[" + std::to_string(task + 1) + "/" + std::to_string(total) + "] " +
@@ -211,10 +232,13 @@ int run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
             return;
         }
         if (info.Finished && !info.Exception) {
-            finished.insert(info.TaskIndex);
+            ++counts.converted;
             std::cout << label(info.TaskIndex) << ": 100%" << std::endl;
+        } else if (info.Kind == media::FailureKind::input_refused) {
+            ++counts.skipped;
+            report_skipped(rows[static_cast<size_t>(info.TaskIndex)].caption, info.ExceptionMsg);
         } else {
-            ++failed;
+            ++counts.failed;
             std::cerr << label(info.TaskIndex) << ": failed: " << info.ExceptionMsg << std::endl;
         }
     });
@@ -223,7 +247,9 @@ int run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
         queue.wait_for_notifications(100);
         queue.pump();
     }
-    return total - static_cast<int>(finished.size());
+    // Stopped tasks and any without an end count as failed.
+    counts.failed = total - counts.converted - counts.skipped;
+    return counts;
 }
 
 }  // namespace
@@ -244,20 +270,27 @@ int run_convert_command(int argc, char** argv) {
     // Before any thread exists: the copy of this process that starts the workers.
     media::WorkerCommand worker = media::forked_worker_command();
 
-    // The files are read in the engine's probe worker, as the window reads the files it adds (a
-    // file that crashes or hangs the demuxers costs only its own entry); that starts at once
-    // and goes on while the rest is set up.
+    // Several files are read first in the engine's probe worker, as the window reads the files
+    // it adds (a file that crashes or hangs the demuxers costs only its own entry; one that
+    // cannot be read takes no task number or output name); that starts at once and goes on
+    // while the rest is set up. A single file is read once, by the worker that converts it:
+    // it opens the file the same way first thing, and a refusal there is reported the same.
+    const bool probe_first = arguments.files.size() > 1;
     media::NotificationQueue queue;
     media::Encoder encoder(queue, media::core_engine_backend(), std::move(worker));
     std::atomic<bool> stop_probing{false};
-    std::future<std::vector<media::ProbeResult>> probes =
-        std::async(std::launch::async, [&encoder, &arguments, &stop_probing] {
-            std::vector<media::ProbeResult> results;
-            for (const std::string& file : arguments.files) {
-                results.push_back(encoder.probe(file, {}, &stop_probing));
-            }
-            return results;
-        });
+    std::promise<std::vector<media::ProbeResult>> probed_promise;
+    std::future<std::vector<media::ProbeResult>> probes = probed_promise.get_future();
+    std::jthread prober([&encoder, &arguments, &stop_probing, &probed_promise, probe_first] {
+        std::vector<media::ProbeResult> results;
+        for (const std::string& file : arguments.files) {
+            results.push_back(probe_first ? encoder.probe(file, {}, &stop_probing)
+                                          : refusal_before_reading(file));
+        }
+        probed_promise.set_value(std::move(results));
+        // Its worker is not needed any more: it ends while the files convert.
+        encoder.end_probing();
+    });
     // Leaving early ends the probing at once.
     const StopOnExit stop_on_exit{stop_probing};
 
@@ -323,7 +356,7 @@ int run_convert_command(int argc, char** argv) {
         companions.take_first_free(job.input, job.output);
     }
 
-    int not_converted = 0;
+    RunCounts counts;
     if (!rows.empty()) {
         auto planned = convert::plan_tasks(rows, companions, output_folder);
         if (const auto* problem = std::get_if<convert::BuildProblem>(&planned)) {
@@ -335,12 +368,12 @@ int run_convert_command(int argc, char** argv) {
             std::cerr << "velmora --convert: " << problem->message << "\n";
             return 1;
         }
-        not_converted = run_tasks(queue, encoder, rows, arguments.threads);
+        counts = run_tasks(queue, encoder, rows, arguments.threads);
     }
-    const int converted = static_cast<int>(rows.size()) - not_converted;
-    std::cout << "converted " << converted << ", failed " << not_converted << ", skipped "
+    skipped += counts.skipped;
+    std::cout << "converted " << counts.converted << ", failed " << counts.failed << ", skipped "
               << skipped << "; outputs in " << output_folder << std::endl;
-    return not_converted == 0 && skipped == 0 ? 0 : 1;
+    return counts.failed == 0 && skipped == 0 ? 0 : 1;
 }
 
 }  // namespace velmora::app

@@ -27,6 +27,7 @@ std::string failure_message(const media::TTerminateInfo& info) {
     std::string sentence;
     switch (info.Kind) {
         case FailureKind::input_unreadable:
+        case FailureKind::input_refused:
             sentence = "无法读取输入文件：文件可能已损坏，或不是支持的视频/音频格式。";
             break;
         case FailureKind::setting_refused:

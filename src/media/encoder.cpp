@@ -49,7 +49,7 @@ void Encoder::set_worker_limits(WorkerLimits limits) {
 
 ProbeResult Encoder::probe(const std::string& path, const std::string& format_name,
                            const std::atomic<bool>* stop) {
-    ProbeClient* client = nullptr;
+    std::shared_ptr<ProbeClient> client;
     {
         std::lock_guard lock(probe_mutex_);
         if (probe_mode_ == WorkerMode::thread) {
@@ -60,11 +60,11 @@ ProbeResult Encoder::probe(const std::string& path, const std::string& format_na
             }
         } else {
             if (!probe_client_) {
-                probe_client_ = std::make_unique<ProbeClient>(
+                probe_client_ = std::make_shared<ProbeClient>(
                     WorkerCommand{worker_.executable, {kProbeWorkerSwitch}, worker_.fork_server},
                     probe_budget_ms_);
             }
-            client = probe_client_.get();
+            client = probe_client_;
         }
     }
     if (client == nullptr) {
@@ -75,6 +75,15 @@ ProbeResult Encoder::probe(const std::string& path, const std::string& format_na
             logger->deliver(line);
         }
     });
+}
+
+void Encoder::end_probing() {
+    std::shared_ptr<ProbeClient> ended;
+    {
+        std::lock_guard lock(probe_mutex_);
+        ended = std::move(probe_client_);
+    }
+    // The worker ends here, outside the lock, unless a probe still uses it.
 }
 
 int Encoder::add_task(const std::string& input_path, TInputOptions& options, std::string& error,

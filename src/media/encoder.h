@@ -52,6 +52,8 @@ class Encoder {
     // probe at a time.
     ProbeResult probe(const std::string& path, const std::string& format_name = {},
                       const std::atomic<bool>* stop = nullptr);
+    // Ends the probe worker now rather than with this object; a later probe starts another.
+    void end_probing();
 
     // Adds a task reading input_path; fills options.FileName. -1 and an error text when the
     // backend's look at the input refuses it. info_text describes the input (what its probe
@@ -140,7 +142,8 @@ class Encoder {
     std::atomic<Logger*> logger_{nullptr};
     // The probe worker, started on the first probe; the mode and limits as probes see them.
     std::mutex probe_mutex_;
-    std::unique_ptr<ProbeClient> probe_client_;
+    // Shared with a probe in progress, so ending probing never pulls it from under one.
+    std::shared_ptr<ProbeClient> probe_client_;
     WorkerMode probe_mode_ = WorkerMode::process;
     int probe_budget_ms_ = WorkerLimits{}.probe_budget_ms;
 

@@ -65,7 +65,8 @@ struct TProgressInfo {
 // What kind of failure ended a task, for a sentence in the user's words beside the technical text.
 enum class FailureKind : int32_t {
     none = 0,
-    input_unreadable,   // the input cannot be opened or decoded
+    input_unreadable,   // the input cannot be decoded
+    input_refused,      // the input cannot be opened as media: nothing of it was read
     setting_refused,    // an encoder or the container refused the output's settings
     disk_full,          // no space left where the output is written
     output_unwritable,  // the output's folder cannot be written

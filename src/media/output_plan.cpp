@@ -354,6 +354,27 @@ bool plan_audio(const TOutputOptions& output, const SourceInfo* source,
 
 }  // namespace
 
+bool output_may_carry_video(const TOutputOptions& output) {
+    if (output.DisableVideo) {
+        return false;
+    }
+    const std::optional<TargetSettings> target =
+        target_settings(output.TargetType, output.NormType, AVRational{0, 1});
+    std::string error_text;
+    const AVOutputFormat* format = choose_format(output, target, error_text);
+    if (!format) {
+        return true;
+    }
+    if (takes_no_video(format)) {
+        return false;
+    }
+    std::vector<std::string> notes;
+    const ResolvedEncoder encoder =
+        resolve_encoder(target ? target->video_codec : output.VideoCodec, AVMEDIA_TYPE_VIDEO,
+                        format, notes, error_text);
+    return !error_text.empty() || encoder.exists();
+}
+
 bool parse_frame_size(const std::string& text, int& width, int& height) {
     size_t i = 0;
     auto read_number = [&](int& value) {

@@ -135,7 +135,7 @@ bool TranscodeSession::open_input() {
     std::string error;
     input_ = velmora::media::open_input(input_options_.FileName, input_options_.FileFormat, error);
     if (!input_) {
-        return fail(error, FailureKind::input_unreadable);
+        return fail(error, FailureKind::input_refused);
     }
     video_.input_index = find_main_stream(input_.get(), AVMEDIA_TYPE_VIDEO);
     audio_.input_index = find_main_stream(input_.get(), AVMEDIA_TYPE_AUDIO);
@@ -163,14 +163,30 @@ bool TranscodeSession::open_input() {
             input_->streams[i]->discard = AVDISCARD_ALL;
         }
     }
-    for (Lane* lane : {&video_, &audio_}) {
-        if (lane->input_index >= 0 && !open_decoder(*lane)) {
+    // Video the output leaves out is not decoded at all (an H.264 decoder alone starts a thread
+    // per core), unless nothing else can be: then the plan says why the file cannot convert.
+    auto open_lane = [this](Lane& lane) {
+        if (lane.input_index >= 0 && !open_decoder(lane)) {
             // A stream we cannot decode is left out; the other one may still convert.
             log(static_cast<int>(LogLevel::warning), error_text_);
             error_text_.clear();
+            input_->streams[lane.input_index]->discard = AVDISCARD_ALL;
+            lane.input_index = -1;
+            lane.decoder.reset();
+        }
+    };
+    const bool video_used = output_may_carry_video(output_options_);
+    if (video_used) {
+        open_lane(video_);
+    }
+    open_lane(audio_);
+    if (!video_used && !audio_.decoder) {
+        open_lane(video_);
+    }
+    for (Lane* lane : {&video_, &audio_}) {
+        if (!lane->decoder && lane->input_index >= 0) {
             input_->streams[lane->input_index]->discard = AVDISCARD_ALL;
             lane->input_index = -1;
-            lane->decoder.reset();
         }
     }
     if (video_.input_index < 0 && audio_.input_index < 0) {

@@ -44,6 +44,8 @@ class ConvertCommandTest : public QObject {
   private slots:
     void converts_two_files_with_the_preset_and_its_option_lists();
     void a_bad_file_makes_the_exit_status_non_zero();
+    void a_single_unreadable_file_is_skipped_alike_data();
+    void a_single_unreadable_file_is_skipped_alike();
     void unusable_arguments_are_refused_data();
     void unusable_arguments_are_refused();
     void an_entry_the_list_does_not_offer_is_refused_with_the_entries();
@@ -100,6 +102,37 @@ void ConvertCommandTest::a_bad_file_makes_the_exit_status_non_zero() {
              qPrintable(run.err));
     QVERIFY(run.out.contains("converted 1, failed 0, skipped 2"));
     QVERIFY(velmora::media::probe_file((out / "clip.mp4").string()).ok);
+}
+
+// A single file is read by its conversion, not by a probe first: an unreadable one is still
+// reported, counted and answered as a skipped file.
+void ConvertCommandTest::a_single_unreadable_file_is_skipped_alike_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not media") << "bad.mp4"
+                               << "Not a readable media file: ";
+    QTest::newRow("named pipe") << "pipe.mp4"
+                                << "This is a named pipe, not a media file: ";
+}
+
+void ConvertCommandTest::a_single_unreadable_file_is_skipped_alike() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    velmora::testing::TempDir dir;
+    const auto file = dir.path() / name.toStdString();
+    if (name == "pipe.mp4") {
+        QVERIFY(mkfifo(file.c_str(), 0600) == 0);
+    } else {
+        velmora::testing::write_file(file, "not media");
+    }
+    const auto out = dir.path() / "out";
+    const Finished run = run_velmora({"--convert", "--preset", "101", "--out", q(out), q(file)});
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.contains("***File load error: " + reason), qPrintable(run.err));
+    QVERIFY2(run.err.contains("skipped " + q(file) + ": " + reason), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("failed:"), qPrintable(run.err));
+    QVERIFY2(run.out.contains("converted 0, failed 0, skipped 1"), qPrintable(run.out));
+    QVERIFY(std::filesystem::is_empty(out));
 }
 
 void ConvertCommandTest::unusable_arguments_are_refused_data() {

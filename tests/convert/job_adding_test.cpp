@@ -244,6 +244,7 @@ TEST(RunProgress, FailureMessagesNameTheKindFirst) {
         const char* begins;
     } cases[] = {
         {FailureKind::input_unreadable, "无法读取输入文件"},
+        {FailureKind::input_refused, "无法读取输入文件"},
         {FailureKind::setting_refused, "编码器不接受所选的输出设置"},
         {FailureKind::disk_full, "磁盘空间不足"},
         {FailureKind::output_unwritable, "无法写入输出目录"},

@@ -188,7 +188,7 @@ TEST_F(Conversion, FailureKeepsAnExistingFileAndLeavesNothingElse) {
     // Fails before writing: an input that is not media.
     TranscodeResult result = transcode(input_of(out.file("bad.mp4")), o, kEnv, control, {}, 0);
     EXPECT_TRUE(result.failed);
-    EXPECT_EQ(result.kind, velmora::media::FailureKind::input_unreadable);
+    EXPECT_EQ(result.kind, velmora::media::FailureKind::input_refused);
     // Fails while writing: the file may not grow beyond 64 KiB (as on a full disk).
     {
         ::signal(SIGXFSZ, SIG_IGN);
