@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "media/logger.h"
 #include "media/preview_window.h"
@@ -9,6 +10,12 @@
 #include "media/probe_worker.h"
 
 namespace velmora::media {
+namespace {
+
+// Enough for the largest job lists; beyond it the memory of validated outputs starts anew.
+constexpr size_t kValidatedOutputsKept = 4096;
+
+}  // namespace
 
 Encoder::Encoder(NotificationQueue& queue, EngineBackend backend, WorkerCommand worker)
     : queue_(queue),
@@ -24,6 +31,10 @@ Encoder::~Encoder() {
 
 bool Encoder::load_libraries(const std::string& libav_dir, std::string& error) {
     env_.libav_dir = libav_dir;
+    {
+        std::lock_guard lock(mutex_);
+        validated_.clear();
+    }
     if (!backend_.check_libraries) {
         libraries_loaded_ = true;
         return true;
@@ -113,16 +124,29 @@ bool Encoder::set_output_file(int task, const std::string& path, TOutputOptions&
                               std::string& error) {
     TOutputOptions output = options;
     output.FileName = path;
-    std::string problem;
+    std::optional<std::string> known;
     {
         std::lock_guard lock(mutex_);
         if (task < 0 || task >= static_cast<int>(tasks_.size())) {
             error = "There is no task " + std::to_string(task) + ".";
             return false;
         }
+        const auto found = validated_.find(path);
+        if (found != validated_.end() && found->second.output == output) {
+            known = found->second.problem;
+        }
     }
-    if (backend_.validate_output) {
+    // Validating may open an encoder on trial: a millisecond or more, per task.
+    std::string problem;
+    if (known) {
+        problem = *known;
+    } else if (backend_.validate_output) {
         problem = backend_.validate_output(output, env_);
+        std::lock_guard lock(mutex_);
+        if (validated_.size() >= kValidatedOutputsKept) {
+            validated_.clear();
+        }
+        validated_[path] = Validated{output, problem};
     }
     {
         std::lock_guard lock(mutex_);

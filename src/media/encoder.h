@@ -62,6 +62,8 @@ class Encoder {
                  std::string info_text = {});
     // Attaches the output path and a copy of options to a task and validates it at once; fills
     // options.FileName when it was empty. False and an error text when it cannot be written.
+    // An output validated before with the same options and libraries (as every task is again
+    // when a run starts) is not validated again.
     bool set_output_file(int task, const std::string& path, TOutputOptions& options,
                          std::string& error);
     // Removes a task; later tasks move down one index. Ignored during a run.
@@ -128,6 +130,13 @@ class Encoder {
     void post_preview(PreviewPicture&& picture);
     void show_latest_preview(int task);
     PreviewSink& preview_sink();
+
+    // What validating each output found, by its path; guarded by mutex_.
+    struct Validated {
+        TOutputOptions output;
+        std::string problem;
+    };
+    std::map<std::string, Validated> validated_;
 
     NotificationQueue& queue_;
     NotificationQueue::SourceId source_;

@@ -47,6 +47,8 @@ struct TOutputOptions {
     std::string VideoFilters;    // filter-graph text applied to the video
     int64_t TimeStart_us = -1;   // no start offset
     int64_t TimeLength_us = -1;  // no length limit
+
+    bool operator==(const TOutputOptions&) const = default;
 };
 
 // Progress of one running task, sent every 500 ms.

@@ -66,6 +66,43 @@ TEST(EncoderTasks, SetOutputFillsAnEmptyFileNameOnlyAndValidatesAtOnce) {
     EXPECT_FALSE(error.empty());
 }
 
+// Every task is attached again when a run starts: an output validated with the same options
+// and libraries is not validated again (it may open an encoder on trial), any change is.
+TEST(EncoderTasks, AnOutputIsValidatedAgainOnlyWhenSomethingChanged) {
+    auto validations = std::make_shared<std::vector<std::string>>();
+    media::EngineBackend backend = fake_backend();
+    backend.validate_output = [validations](const media::TOutputOptions& output,
+                                            const media::EngineEnvironment&) {
+        validations->push_back(output.FileName + " " + std::to_string(output.AudioBitrate));
+        return output.AudioBitrate == 1 ? std::string("No encoder takes 1 bit/s") : std::string();
+    };
+    media::NotificationQueue queue;
+    media::Encoder encoder(queue, backend, fake_worker_command());
+    std::string error;
+    auto attach = [&](const std::string& path, int bitrate) {
+        media::TInputOptions in;
+        const int task = encoder.add_task(fake_input(100), in, error);
+        media::TOutputOptions out;
+        out.AudioBitrate = bitrate;
+        return encoder.set_output_file(task, path, out, error);
+    };
+    EXPECT_TRUE(attach("/out/a.avi", 128000));
+    EXPECT_FALSE(attach("/out/b.avi", 1));
+    encoder.clear_tasks();
+    EXPECT_TRUE(attach("/out/a.avi", 128000));
+    EXPECT_FALSE(attach("/out/b.avi", 1));
+    EXPECT_EQ(error, "No encoder takes 1 bit/s");
+    EXPECT_EQ(*validations, (std::vector<std::string>{"/out/a.avi 128000", "/out/b.avi 1"}));
+
+    EXPECT_TRUE(attach("/out/a.avi", 192000));
+    EXPECT_TRUE(attach("/out/c.avi", 128000));
+    ASSERT_TRUE(encoder.load_libraries("/other/LibAV", error)) << error;
+    EXPECT_TRUE(attach("/out/a.avi", 192000));
+    EXPECT_EQ(*validations,
+              (std::vector<std::string>{"/out/a.avi 128000", "/out/b.avi 1", "/out/a.avi 192000",
+                                        "/out/c.avi 128000", "/out/a.avi 192000"}));
+}
+
 TEST(EncoderTasks, OutputGoesToTheAttachedPathNotTheRecordsOldName) {
     RunHarness h;
     media::TInputOptions in;
