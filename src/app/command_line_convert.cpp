@@ -267,8 +267,10 @@ int run_convert_command(int argc, char** argv) {
         return 2;
     }
 
-    // Before any thread exists: the copy of this process that starts the workers.
-    media::WorkerCommand worker = media::forked_worker_command();
+    // Before any thread exists: the copy of this process that starts the workers (for a single
+    // file, the one worker it needs, forked now).
+    media::WorkerCommand worker = media::forked_worker_command(
+        arguments.files.size() == 1 ? media::WorkerStarts::one : media::WorkerStarts::many);
 
     // Several files are read first in the engine's probe worker, as the window reads the files
     // it adds (a file that crashes or hangs the demuxers costs only its own entry; one that

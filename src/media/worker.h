@@ -6,6 +6,7 @@
 
 #include "media/encoder_backend.h"
 #include "media/task_runner.h"
+#include "media/worker_fork_server.h"
 
 namespace velmora::media {
 
@@ -18,7 +19,7 @@ int worker_main(int argc, char** argv);
 // This executable's worker command with a fork server for the engine's worker and probe
 // worker modes, so each worker starts without loading the libraries again. Call it while the
 // process has one thread; when the server cannot start, the command starts workers anew.
-WorkerCommand forked_worker_command();
+WorkerCommand forked_worker_command(WorkerStarts starts = WorkerStarts::many);
 
 // The worker mode on another transcoding function (tests use stand-ins).
 int worker_main_with(const TranscodeFunction& transcode);

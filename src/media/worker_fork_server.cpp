@@ -150,6 +150,19 @@ struct SpareWorker {
     int handoff_fd = -1;
 };
 
+// In a worker forked ahead: waits for its mode and socket, and runs it; leaves when the other
+// end of handoff_fd closes first.
+[[noreturn]] void await_mode(const std::vector<ForkedMode>& modes, int handoff_fd) {
+    int32_t mode_index = -1;
+    int socket_fd = -1;
+    if (!receive_request(handoff_fd, mode_index, socket_fd) || socket_fd < 0 || mode_index < 0 ||
+        static_cast<size_t>(mode_index) >= modes.size()) {
+        _exit(0);
+    }
+    close(handoff_fd);
+    become_worker(modes[static_cast<size_t>(mode_index)], socket_fd);
+}
+
 SpareWorker fork_spare(const std::vector<ForkedMode>& modes, int control_fd) {
     int handoff[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handoff) != 0) {
@@ -157,13 +170,7 @@ SpareWorker fork_spare(const std::vector<ForkedMode>& modes, int control_fd) {
     }
     const int32_t pid = fork_adopted(control_fd, [&] {
         close(handoff[0]);
-        int32_t mode_index = -1;
-        int socket_fd = -1;
-        if (!receive_request(handoff[1], mode_index, socket_fd) || socket_fd < 0) {
-            _exit(0);
-        }
-        close(handoff[1]);
-        become_worker(modes[static_cast<size_t>(mode_index)], socket_fd);
+        await_mode(modes, handoff[1]);
     });
     close(handoff[1]);
     if (pid <= 0) {
@@ -225,11 +232,28 @@ int32_t start_worker(const std::vector<ForkedMode>& modes, int32_t mode_index, i
 }  // namespace
 
 std::shared_ptr<WorkerForkServer> WorkerForkServer::start(std::vector<ForkedMode> modes,
-                                                          std::string& error) {
+                                                          std::string& error, WorkerStarts starts) {
     int control[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
         error = std::string("Cannot make the worker starter's socket: ") + std::strerror(errno);
         return nullptr;
+    }
+    if (starts == WorkerStarts::one) {
+        std::fflush(nullptr);
+        const pid_t worker = fork();
+        if (worker < 0) {
+            error = std::string("Cannot start a worker ahead: ") + std::strerror(errno);
+            close(control[0]);
+            close(control[1]);
+            return nullptr;
+        }
+        if (worker == 0) {
+            close(control[0]);
+            await_mode(modes, control[1]);
+        }
+        close(control[1]);
+        return std::shared_ptr<WorkerForkServer>(
+            new WorkerForkServer(std::move(modes), starts, control[0], worker));
     }
     // Workers forked by the server's middle processes become children of this process.
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
@@ -252,13 +276,23 @@ std::shared_ptr<WorkerForkServer> WorkerForkServer::start(std::vector<ForkedMode
     }
     close(control[1]);
     return std::shared_ptr<WorkerForkServer>(
-        new WorkerForkServer(std::move(modes), control[0], server));
+        new WorkerForkServer(std::move(modes), starts, control[0], server));
 }
 
-WorkerForkServer::WorkerForkServer(std::vector<ForkedMode> modes, int control_fd, pid_t server_pid)
-    : modes_(std::move(modes)), control_fd_(control_fd), server_pid_(server_pid) {}
+WorkerForkServer::WorkerForkServer(std::vector<ForkedMode> modes, WorkerStarts starts,
+                                   int control_fd, pid_t server_pid)
+    : modes_(std::move(modes)), starts_(starts), control_fd_(control_fd), server_pid_(server_pid) {}
 
 WorkerForkServer::~WorkerForkServer() {
+    if (starts_ == WorkerStarts::one) {
+        // A worker never launched leaves when its socket ends.
+        if (control_fd_ >= 0) {
+            close(control_fd_);
+            while (waitpid(server_pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        return;
+    }
     // The server leaves, and its spare worker with it (a child of this process).
     int32_t spare_pid = 0;
     int32_t end_request = kEndRequest;
@@ -296,6 +330,24 @@ bool WorkerForkServer::launch(const std::string& worker_switch, int socket_fd, p
         return false;
     }
     std::lock_guard lock(mutex_);
+    if (starts_ == WorkerStarts::one) {
+        const bool handed = control_fd_ >= 0 && send_request(control_fd_, mode_index, socket_fd);
+        if (control_fd_ >= 0) {
+            close(control_fd_);
+            control_fd_ = -1;
+        }
+        const pid_t worker = server_pid_;
+        server_pid_ = -1;
+        if (!handed) {
+            // Launched already, or it has died (then it is collected here).
+            while (worker > 0 && waitpid(worker, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            error = "the one worker started ahead has been used";
+            return false;
+        }
+        pid = worker;
+        return true;
+    }
     int32_t answer = -EPIPE;
     if (!send_request(control_fd_, mode_index, socket_fd) ||
         !read_whole(control_fd_, &answer, sizeof answer)) {

@@ -24,13 +24,20 @@ struct ForkedMode {
     int (*main_function)() = nullptr;
 };
 
+// How many workers a process will start: a process that starts one (`--convert` with a single
+// file) is served by that one worker, forked at once and waiting for its mode and socket, with
+// no server process to start, keep and end.
+enum class WorkerStarts { many, one };
+
 class WorkerForkServer {
   public:
     // Makes the copy. Call it while this process has no other thread, before anything has
     // been written to the standard streams that is still buffered. Null and an error text
-    // when the copy cannot be made; callers then start workers with posix_spawn.
+    // when the copy cannot be made; callers then start workers with posix_spawn. With
+    // WorkerStarts::one, the first launch is served and later ones fail (they start anew).
     static std::shared_ptr<WorkerForkServer> start(std::vector<ForkedMode> modes,
-                                                   std::string& error);
+                                                   std::string& error,
+                                                   WorkerStarts starts = WorkerStarts::many);
     ~WorkerForkServer();
     WorkerForkServer(const WorkerForkServer&) = delete;
     WorkerForkServer& operator=(const WorkerForkServer&) = delete;
@@ -42,12 +49,14 @@ class WorkerForkServer {
     bool launch(const std::string& worker_switch, int socket_fd, pid_t& pid, std::string& error);
 
   private:
-    WorkerForkServer(std::vector<ForkedMode> modes, int control_fd, pid_t server_pid);
+    WorkerForkServer(std::vector<ForkedMode> modes, WorkerStarts starts, int control_fd,
+                     pid_t server_pid);
 
     std::vector<ForkedMode> modes_;
+    WorkerStarts starts_;
     std::mutex mutex_;
-    int control_fd_ = -1;
-    pid_t server_pid_ = -1;
+    int control_fd_ = -1;    // the server's socket; with WorkerStarts::one, the worker's
+    pid_t server_pid_ = -1;  // the server; with WorkerStarts::one, the worker not yet launched
 };
 
 }  // namespace velmora::media

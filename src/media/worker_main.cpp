@@ -14,13 +14,13 @@ int worker_main(int /*argc*/, char** /*argv*/) {
            int task_index) { return transcode(input, output, env, control, hooks, task_index); });
 }
 
-WorkerCommand forked_worker_command() {
+WorkerCommand forked_worker_command(WorkerStarts starts) {
     WorkerCommand command = default_worker_command();
     std::string error;
     command.fork_server =
         WorkerForkServer::start({{kWorkerSwitch, [] { return worker_main(0, nullptr); }},
                                  {kProbeWorkerSwitch, [] { return probe_worker_main(); }}},
-                                error);
+                                error, starts);
     return command;
 }
 

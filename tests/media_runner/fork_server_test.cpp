@@ -130,17 +130,18 @@ TEST(ForkedWorkers, AWorkerDeafToStopIsKilled) {
     EXPECT_FALSE(run.ends[0].Finished);
 }
 
-// In a process of its own, which has one thread: a server started there runs each request's
-// mode in a worker of that process, and when it ends, no process of it is left, running or
-// unreaped (the worker it keeps forked ahead included). The process's exit status says which
-// step failed.
-int serve_two_workers_then_end() {
+// In a process of its own, which has one thread: a starter made there runs each launch's mode
+// in a worker of that process (with WorkerStarts::one, the first launch only; later ones fail
+// so the caller starts the worker anew), and when it ends, no process of it is left, running
+// or unreaped (a worker forked ahead and never launched included). The process's exit status
+// says which step failed.
+int launch_then_end(media::WorkerStarts starts, int launches, int served) {
     std::string error;
-    auto server = media::WorkerForkServer::start({{"--seven", [] { return 7; }}}, error);
+    auto server = media::WorkerForkServer::start({{"--seven", [] { return 7; }}}, error, starts);
     if (!server) {
         return 10;
     }
-    for (int n = 0; n < 2; ++n) {
+    for (int n = 0; n < launches; ++n) {
         int sockets[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
             return 11;
@@ -149,11 +150,12 @@ int serve_two_workers_then_end() {
         const bool launched = server->launch("--seven", sockets[1], pid, error);
         close(sockets[0]);
         close(sockets[1]);
-        int status = 0;
-        if (!launched || waitpid(pid, &status, 0) != pid) {
+        if (launched != (n < served)) {
             return 12;
         }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 7) {
+        int status = 0;
+        if (launched &&
+            (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 7)) {
             return 13;
         }
     }
@@ -165,16 +167,25 @@ int serve_two_workers_then_end() {
     return 0;
 }
 
-TEST(ForkedWorkers, AnEndedServerLeavesNoProcessBehind) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        _exit(serve_two_workers_then_end());
+TEST(ForkedWorkers, AStarterServesItsLaunchesAndLeavesNoProcessBehind) {
+    struct Case {
+        media::WorkerStarts starts;
+        int launches;
+        int served;
+    };
+    for (const Case& c :
+         {Case{media::WorkerStarts::many, 2, 2}, Case{media::WorkerStarts::one, 2, 1},
+          Case{media::WorkerStarts::one, 0, 0}}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            _exit(launch_then_end(c.starts, c.launches, c.served));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "launches " << c.launches << ", served " << c.served;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
