@@ -354,25 +354,16 @@ bool plan_audio(const TOutputOptions& output, const SourceInfo* source,
 
 }  // namespace
 
-bool output_may_carry_video(const TOutputOptions& output) {
-    if (output.DisableVideo) {
-        return false;
-    }
+bool output_may_carry_video(const TOutputOptions& output, const EngineEnvironment& env) {
     const std::optional<TargetSettings> target =
         target_settings(output.TargetType, output.NormType, AVRational{0, 1});
+    OutputPlan plan;
     std::string error_text;
-    const AVOutputFormat* format = choose_format(output, target, error_text);
-    if (!format) {
-        return true;
+    plan.format = choose_format(output, target, error_text);
+    if (!plan.format || !plan_video(output, env, nullptr, target, plan, error_text)) {
+        return true;  // the conversion itself tells what is wrong
     }
-    if (takes_no_video(format)) {
-        return false;
-    }
-    std::vector<std::string> notes;
-    const ResolvedEncoder encoder =
-        resolve_encoder(target ? target->video_codec : output.VideoCodec, AVMEDIA_TYPE_VIDEO,
-                        format, notes, error_text);
-    return !error_text.empty() || encoder.exists();
+    return plan.video.enabled;
 }
 
 bool parse_frame_size(const std::string& text, int& width, int& height) {

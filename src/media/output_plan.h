@@ -69,7 +69,7 @@ bool plan_output(const TOutputOptions& output, const EngineEnvironment& env,
 
 // Whether the output can carry video whatever the source holds: false only when it surely
 // cannot (video switched off, a container without video, no video encoder for it).
-bool output_may_carry_video(const TOutputOptions& output);
+bool output_may_carry_video(const TOutputOptions& output, const EngineEnvironment& env);
 
 // Parses "W*H" (any one separator character between the numbers).
 bool parse_frame_size(const std::string& text, int& width, int& height);

@@ -175,7 +175,7 @@ bool TranscodeSession::open_input() {
             lane.decoder.reset();
         }
     };
-    const bool video_used = output_may_carry_video(output_options_);
+    const bool video_used = output_may_carry_video(output_options_, env_);
     if (video_used) {
         open_lane(video_);
     }
