@@ -238,45 +238,32 @@ std::shared_ptr<WorkerForkServer> WorkerForkServer::start(std::vector<ForkedMode
         error = std::string("Cannot make the worker starter's socket: ") + std::strerror(errno);
         return nullptr;
     }
-    if (starts == WorkerStarts::one) {
-        std::fflush(nullptr);
-        const pid_t worker = fork();
-        if (worker < 0) {
-            error = std::string("Cannot start a worker ahead: ") + std::strerror(errno);
-            close(control[0]);
-            close(control[1]);
-            return nullptr;
-        }
-        if (worker == 0) {
-            close(control[0]);
-            await_mode(modes, control[1]);
-        }
-        close(control[1]);
-        return std::shared_ptr<WorkerForkServer>(
-            new WorkerForkServer(std::move(modes), starts, control[0], worker));
-    }
     // Workers forked by the server's middle processes become children of this process.
-    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    if (starts == WorkerStarts::many && prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
         error = std::string("Cannot adopt forked workers: ") + std::strerror(errno);
         close(control[0]);
         close(control[1]);
         return nullptr;
     }
     std::fflush(nullptr);
-    const pid_t server = fork();
-    if (server < 0) {
+    // The server, or the one worker, which then waits on the socket for its mode.
+    const pid_t child = fork();
+    if (child < 0) {
         error = std::string("Cannot start the worker starter: ") + std::strerror(errno);
         close(control[0]);
         close(control[1]);
         return nullptr;
     }
-    if (server == 0) {
+    if (child == 0) {
         close(control[0]);
+        if (starts == WorkerStarts::one) {
+            await_mode(modes, control[1]);
+        }
         serve(modes, control[1]);
     }
     close(control[1]);
     return std::shared_ptr<WorkerForkServer>(
-        new WorkerForkServer(std::move(modes), starts, control[0], server));
+        new WorkerForkServer(std::move(modes), starts, control[0], child));
 }
 
 WorkerForkServer::WorkerForkServer(std::vector<ForkedMode> modes, WorkerStarts starts,

@@ -1,12 +1,13 @@
 // Starts worker processes without loading the program again. A process that starts many
 // workers makes a copy of itself early, while it still has one thread (the fork server); each
 // worker is then forked from that copy, with every library already loaded and relocated, and
-// runs its mode's main function. Starting a worker this way takes about a millisecond instead
-// of the tens of milliseconds the dynamic loader needs for FFmpeg's and Qt's libraries.
+// runs its mode's main function. The server keeps one worker forked ahead, so a request is
+// answered at once instead of after the tens of milliseconds the dynamic loader needs for
+// FFmpeg's and Qt's libraries.
 //
 // A worker started here is a child of the starting process (which becomes a child subreaper
-// for it), so waiting for it, killing it and reading its exit status work as for a worker
-// started with posix_spawn.
+// for the server's workers), so waiting for it, killing it and reading its exit status work as
+// for a worker started with posix_spawn.
 #pragma once
 
 #include <sys/types.h>
