@@ -267,17 +267,17 @@ int run_convert_command(int argc, char** argv) {
         return 2;
     }
 
-    // Before any thread exists: the copy of this process that starts the workers (for a single
-    // file, the one worker it needs, forked now).
-    media::WorkerCommand worker = media::forked_worker_command(
-        arguments.files.size() == 1 ? media::WorkerStarts::one : media::WorkerStarts::many);
-
     // Several files are read first in the engine's probe worker, as the window reads the files
     // it adds (a file that crashes or hangs the demuxers costs only its own entry; one that
     // cannot be read takes no task number or output name); that starts at once and goes on
     // while the rest is set up. A single file is read once, by the worker that converts it:
     // it opens the file the same way first thing, and a refusal there is reported the same.
     const bool probe_first = arguments.files.size() > 1;
+
+    // Before any thread exists: the copy of this process that starts the workers (for a single
+    // file, the one worker it needs, forked now).
+    media::WorkerCommand worker = media::forked_worker_command(
+        probe_first ? media::WorkerStarts::many : media::WorkerStarts::one);
     media::NotificationQueue queue;
     media::Encoder encoder(queue, media::core_engine_backend(), std::move(worker));
     std::atomic<bool> stop_probing{false};
