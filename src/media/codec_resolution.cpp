@@ -217,6 +217,22 @@ AVPixelFormat choose_pixel_format(const AVCodec* codec, AVPixelFormat source) {
     return best == AV_PIX_FMT_NONE ? codec->pix_fmts[0] : best;
 }
 
+AVPixelFormat output_pixel_format(const AVCodec* codec) {
+    if (codec && codec->pix_fmts) {
+        for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+            const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(*p);
+            const bool planar_or_semi = desc && desc->nb_components == 3 &&
+                                        !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL |
+                                                         AV_PIX_FMT_FLAG_HWACCEL));
+            if (planar_or_semi && desc->comp[0].depth == 8 && desc->log2_chroma_w == 1 &&
+                desc->log2_chroma_h == 1) {
+                return *p;
+            }
+        }
+    }
+    return choose_pixel_format(codec, AV_PIX_FMT_YUV420P);
+}
+
 AVSampleFormat choose_sample_format(const AVCodec* codec, AVSampleFormat source) {
     if (!codec || !codec->sample_fmts) {
         return source == AV_SAMPLE_FMT_NONE ? AV_SAMPLE_FMT_S16 : source;

@@ -45,6 +45,12 @@ AVRational nearest_frame_rate(const AVCodec* codec, AVRational wanted, bool& nee
 // A pixel format the encoder supports, closest to the source's.
 AVPixelFormat choose_pixel_format(const AVCodec* codec, AVPixelFormat source);
 
+// The pixel format of the pictures an encoder is given, whatever the source's depth and chroma:
+// 8-bit 4:2:0, as every player and device decodes it. The first such format of the encoder's
+// own list, in the encoder's order (MJPEG's full-range one, for instance); for an encoder with
+// none, its format closest to 8-bit 4:2:0.
+AVPixelFormat output_pixel_format(const AVCodec* codec);
+
 // A sample format the encoder supports: the source's when it can, else its first.
 AVSampleFormat choose_sample_format(const AVCodec* codec, AVSampleFormat source);
 

@@ -126,8 +126,7 @@ bool plan_video(const TOutputOptions& output, const EngineEnvironment& env,
     }
 
     // Frame size: the chosen one must suit the encoder; the source's is adapted.
-    const AVPixelFormat pixel_format =
-        choose_pixel_format(codec, source ? source->pixel_format : AV_PIX_FMT_NONE);
+    const AVPixelFormat pixel_format = output_pixel_format(codec);
     int width = 0;
     int height = 0;
     SizeOrigin origin = SizeOrigin::user_chosen;

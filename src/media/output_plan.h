@@ -18,7 +18,6 @@ struct SourceInfo {
     int width = 0;
     int height = 0;
     AVRational frame_rate{0, 1};
-    AVPixelFormat pixel_format = AV_PIX_FMT_NONE;
     bool has_audio = false;
     int sample_rate = 0;
     int channels = 0;

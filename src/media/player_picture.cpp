@@ -74,12 +74,21 @@ FitRect fit_into(int frame_width, int frame_height, int sar_num, int sar_den, in
     return fit;
 }
 
-VideoPicture DisplayScaler::scale(const AVFrame& frame, int display_width, int display_height) {
-    const FitRect fit = fit_into(frame.width, frame.height, frame.sample_aspect_ratio.num,
-                                 frame.sample_aspect_ratio.den, display_width, display_height);
-    if (fit.width <= 0 || frame.format < 0) {
+VideoPicture DisplayScaler::scale(const AVFrame& decoded, int display_width, int display_height) {
+    const FitRect fit = fit_into(decoded.width, decoded.height, decoded.sample_aspect_ratio.num,
+                                 decoded.sample_aspect_ratio.den, display_width, display_height);
+    if (fit.width <= 0 || decoded.format < 0) {
         return {};
     }
+    // HDR and wide-gamut pictures are shown as the conversion would write them.
+    FramePtr sdr;
+    if (SdrPictureMaker::needed_for(decoded)) {
+        sdr = sdr_.make(decoded, fit.width, fit.height);
+        if (!sdr) {
+            return {};
+        }
+    }
+    const AVFrame& frame = sdr ? *sdr : decoded;
     // The cached call frees the old scaler itself when it needs a new one.
     scaler_.reset(sws_getCachedContext(
         scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
@@ -87,6 +96,7 @@ VideoPicture DisplayScaler::scale(const AVFrame& frame, int display_width, int d
     if (!scaler_) {
         return {};
     }
+    set_scaler_colours(scaler_.get(), frame);
     if (!display_ || display_->width != display_width || display_->height != display_height) {
         display_ = make_rgb_frame(display_width, display_height, kShownFormat);
         if (!display_) {
@@ -126,17 +136,28 @@ RgbPicture frame_to_rgb(const AVFrame& frame) {
     return frame_to_rgb(frame, size.width, size.height);
 }
 
-RgbPicture frame_to_rgb(const AVFrame& frame, int width, int height) {
+RgbPicture frame_to_rgb(const AVFrame& decoded, int width, int height) {
     RgbPicture picture;
-    if (frame.width <= 0 || frame.height <= 0 || frame.format < 0 || width <= 0 || height <= 0) {
+    if (decoded.width <= 0 || decoded.height <= 0 || decoded.format < 0 || width <= 0 ||
+        height <= 0) {
         return picture;
     }
+    FramePtr sdr;
+    if (SdrPictureMaker::needed_for(decoded)) {
+        SdrPictureMaker maker;
+        sdr = maker.make(decoded, width, height);
+        if (!sdr) {
+            return picture;
+        }
+    }
+    const AVFrame& frame = sdr ? *sdr : decoded;
     SwsContextPtr scaler(sws_getContext(frame.width, frame.height,
                                         static_cast<AVPixelFormat>(frame.format), width, height,
                                         AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler) {
         return picture;
     }
+    set_scaler_colours(scaler.get(), frame);
     const FramePtr scaled = make_rgb_frame(width, height);
     if (!scaled || !scale_frame(scaler.get(), frame, *scaled)) {
         return picture;

@@ -8,6 +8,7 @@
 
 #include "media/av_holders.h"
 #include "media/filter_graph.h"
+#include "media/picture_colours.h"
 #include "media/picture_orientation.h"
 #include "media/player_types.h"
 
@@ -37,6 +38,7 @@ class DisplayScaler {
   private:
     SwsContextPtr scaler_;
     FramePtr display_;  // the VideoPicture's pixels at the display size, lines aligned
+    SdrPictureMaker sdr_;
 };
 
 // A frame of width x height (RGB24 unless told) whose lines and end have the alignment and the
@@ -49,7 +51,7 @@ FramePtr make_rgb_frame(int width, int height, AVPixelFormat format = AV_PIX_FMT
 bool scale_frame(SwsContext* scaler, const AVFrame& frame, AVFrame& target);
 
 // The frame as RGB24 at its shown size: its height, and its width stretched or narrowed by its
-// sample aspect. 0 x 0 when it cannot be converted.
+// sample aspect; HDR and wide-gamut pictures in BT.709 SDR. 0 x 0 when it cannot be converted.
 RgbPicture frame_to_rgb(const AVFrame& frame);
 // The frame as RGB24 at width x height.
 RgbPicture frame_to_rgb(const AVFrame& frame, int width, int height);

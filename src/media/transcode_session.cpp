@@ -242,7 +242,6 @@ bool TranscodeSession::prepare_output() {
         const bool swaps = video_.turn.swaps_size;
         source.width = swaps ? video_.decoder->height : video_.decoder->width;
         source.height = swaps ? video_.decoder->width : video_.decoder->height;
-        source.pixel_format = video_.decoder->pix_fmt;
         source.frame_rate = av_guess_frame_rate(input_.get(), video_.input_stream, nullptr);
     }
     if (audio_.decoder) {
@@ -311,7 +310,7 @@ bool TranscodeSession::open_video_chain(Lane& lane, const AVFrame* like) {
 bool TranscodeSession::setup_video(Lane& lane) {
     const VideoPlan& video = plan_.video;
     const AVCodec* codec = video.encoder.codec;
-    const AVPixelFormat pixel_format = choose_pixel_format(codec, lane.decoder->pix_fmt);
+    const AVPixelFormat pixel_format = output_pixel_format(codec);
     int width = video.width;
     int height = video.height;
     if (width <= 0) {
@@ -337,18 +336,38 @@ bool TranscodeSession::setup_video(Lane& lane) {
         log(static_cast<int>(LogLevel::info),
             "The video's display matrix turns its pictures upright with " + lane.turn.filters);
     }
-    // Upright first, as the ffmpeg command line turns pictures before the user's filters; a
-    // chosen size applies to the upright picture, and scale keeps the display aspect.
-    std::string description = join_filters(lane.turn.filters, video.user_filters);
-    if (!description.empty()) {
-        description += ",";
+    const AVCodecContext& decoder = *lane.decoder;
+    const VideoColours colours =
+        plan_video_colours(tags_of(decoder), decoder.width, decoder.height, decoder.pix_fmt,
+                           content_peak_nits(*lane.input_stream), width, height, pixel_format);
+    lane.output_colours = colours.output;
+    if (const std::string note = dolby_vision_note(*lane.input_stream); !note.empty()) {
+        log(static_cast<int>(LogLevel::warning), note);
     }
-    description +=
-        "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
+    if (!colours.to_sdr.empty()) {
+        log(static_cast<int>(LogLevel::info),
+            std::string("Converting the video's colours (transfer ") +
+                av_color_transfer_name(colours.source.transfer) + ", primaries " +
+                av_color_primaries_name(colours.source.primaries) + ") to BT.709 SDR with " +
+                colours.to_sdr);
+    }
+    // Upright first, as the ffmpeg command line turns pictures before the user's filters; a
+    // chosen size applies to the upright picture, and scale keeps the display aspect. HDR and
+    // wide-gamut pictures are converted at the smaller of the two sizes, at the output's rate.
+    std::string description = join_filters(lane.turn.filters, video.user_filters);
+    if (colours.convert_before_scaling) {
+        description = join_filters(description, colours.to_sdr);
+    }
+    description =
+        join_filters(description, "scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                                      ":flags=bicubic" + colours.scale_options);
     if (video.display_aspect.num > 0) {
         description += ",setdar=" + q_text(video.display_aspect);
     }
     description += ",fps=" + q_text(rate);
+    if (!colours.convert_before_scaling) {
+        description = join_filters(description, colours.to_sdr);
+    }
     description += std::string(",format=pix_fmts=") + av_get_pix_fmt_name(pixel_format);
     lane.chain_description = description;
     if (!open_video_chain(lane, nullptr)) {
@@ -367,6 +386,10 @@ bool TranscodeSession::setup_video(Lane& lane) {
     enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
     enc->framerate = rate;
     enc->time_base = av_inv_q(rate);
+    enc->color_primaries = colours.output.primaries;
+    enc->color_trc = colours.output.transfer;
+    enc->colorspace = colours.output.matrix;
+    enc->color_range = colours.output.range;
     enc->thread_count = 0;
     if (video.bitrate > 0) {
         enc->bit_rate = video.bitrate;
@@ -803,6 +826,11 @@ bool TranscodeSession::drain_chain(Lane& lane) {
         // Picture types of the source must not force the encoder's choices.
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         if (lane.type == AVMEDIA_TYPE_VIDEO) {
+            // What the filters left of the source's tags gives way to what the output is.
+            frame->color_primaries = lane.output_colours.primaries;
+            frame->color_trc = lane.output_colours.transfer;
+            frame->colorspace = lane.output_colours.matrix;
+            frame->color_range = lane.output_colours.range;
             send_preview(frame);
         }
         const bool ok = encode(lane, frame);
@@ -1064,6 +1092,7 @@ void TranscodeSession::send_preview(const AVFrame* frame) {
     if (!preview_scaler_) {
         return;
     }
+    set_scaler_colours(preview_scaler_.get(), *frame);
     // The scaler writes whole blocks of pixels, past a line's end and past the last line: it
     // gets FFmpeg's own aligned, padded buffer, which goes out as it is, lines and all.
     if (!preview_picture_ || preview_picture_->width != width ||

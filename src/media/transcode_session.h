@@ -11,6 +11,7 @@
 #include "media/filter_graph.h"
 #include "media/output_file.h"
 #include "media/output_plan.h"
+#include "media/picture_colours.h"
 #include "media/picture_orientation.h"
 #include "media/transcode.h"
 
@@ -38,7 +39,8 @@ class TranscodeSession {
         FilterChain chain;
         std::string chain_description;
         VideoInputFormat video_in;
-        PictureTurn turn;  // what turns the decoded pictures upright (video only)
+        PictureTurn turn;           // what turns the decoded pictures upright (video only)
+        ColourTags output_colours;  // what the encoder's pictures are tagged with (video only)
         AudioInputFormat audio_in;
         CodecContextPtr encoder;  // null for the own AMR-NB encoder
         std::unique_ptr<AmrNbEncoder> amrnb;

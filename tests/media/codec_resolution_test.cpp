@@ -239,7 +239,6 @@ TEST(OutputPlanning, AdaptsWhatTheEncoderRefusesAndNotesIt) {
     source.width = 320;
     source.height = 240;
     source.frame_rate = {25, 1};
-    source.pixel_format = AV_PIX_FMT_YUV420P;
     source.has_audio = true;
     source.sample_rate = 44100;
     source.channels = 1;
