@@ -24,6 +24,14 @@ bool is_625_line(int height) {
     return height == 576 || height == 288;
 }
 
+// BT.601's two matrices have the same coefficients.
+bool same_coefficients(AVColorSpace a, AVColorSpace b) {
+    const auto kind = [](AVColorSpace m) {
+        return m == AVCOL_SPC_SMPTE170M ? AVCOL_SPC_BT470BG : m;
+    };
+    return kind(a) == kind(b);
+}
+
 bool is_rgb_or_palette(AVPixelFormat format) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     return desc && (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
@@ -80,6 +88,12 @@ ColourTags tags_of(const AVCodecParameters& parameters) {
             parameters.color_range};
 }
 
+AVColorSpace matrix_players_assume(int width, int height) {
+    return shown_as_hd(width, height)
+               ? AVCOL_SPC_BT709
+               : (is_625_line(height) ? AVCOL_SPC_BT470BG : AVCOL_SPC_SMPTE170M);
+}
+
 ColourTags assumed_tags(ColourTags tags, int width, int height, AVPixelFormat format) {
     const bool hd = shown_as_hd(width, height);
     const bool rgb = is_rgb_or_palette(format);
@@ -124,16 +138,16 @@ bool needs_sdr_conversion(const ColourTags& assumed) {
            !standard_gamut(assumed.primaries);
 }
 
-std::string sdr_conversion_filters(const ColourTags& assumed, double peak_nits,
+std::string sdr_conversion_filters(const ColourTags& input, double peak_nits, AVColorSpace matrix,
                                    AVPixelFormat output) {
-    if (!needs_sdr_conversion(assumed)) {
+    if (!needs_sdr_conversion(input)) {
         return {};
     }
     // Linear light at 100 nits for SDR white, the gamut in floating point, then back to the
-    // BT.709 curve and matrix. The tone curve keeps the colours' hue (no desaturation).
+    // BT.709 curve. The tone curve keeps the colours' hue (no desaturation).
     std::string filters =
-        "zscale=" + zscale_input(assumed) + ":t=linear:npl=100,format=gbrpf32le,zscale=p=709";
-    if (dynamic_range_of(assumed.transfer) != DynamicRange::standard) {
+        "zscale=" + zscale_input(input) + ":t=linear:npl=100,format=gbrpf32le,zscale=p=709";
+    if (dynamic_range_of(input.transfer) != DynamicRange::standard) {
         filters += ",tonemap=hable:desat=0";
         if (peak_nits > 0) {
             char peak[32];
@@ -142,8 +156,8 @@ std::string sdr_conversion_filters(const ColourTags& assumed, double peak_nits,
         }
     }
     // Into the output's YUV format here: left to choose, the last step would stay in RGB.
-    filters += ",zscale=t=709:m=709:r=tv:d=ordered,format=";
-    filters += av_get_pix_fmt_name(output);
+    filters += ",zscale=t=709:m=" + std::to_string(static_cast<int>(matrix)) +
+               ":r=tv:d=ordered,format=" + av_get_pix_fmt_name(output);
     return filters;
 }
 
@@ -185,32 +199,45 @@ std::string dolby_vision_note(const AVStream& stream) {
            " without a base layer other players show; its colours cannot be reproduced";
 }
 
-ColourTags output_tags(const ColourTags& assumed_source, bool converted, AVPixelFormat output) {
-    if (is_rgb_or_palette(output)) {
-        return {};
-    }
-    ColourTags tags = converted ? ColourTags{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709,
-                                             AVCOL_RANGE_UNSPECIFIED}
-                                : assumed_source;
-    tags.range = is_full_range_format(output) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    return tags;
-}
-
 VideoColours plan_video_colours(const ColourTags& source_tags, int source_width, int source_height,
                                 AVPixelFormat source_format, double peak_nits, int width,
                                 int height, AVPixelFormat output_format) {
     VideoColours colours;
     colours.source = assumed_tags(source_tags, source_width, source_height, source_format);
-    colours.to_sdr = sdr_conversion_filters(colours.source, peak_nits, output_format);
-    colours.convert_before_scaling =
-        !colours.to_sdr.empty() && int64_t{width} * height > int64_t{source_width} * source_height;
-    colours.output = output_tags(colours.source, !colours.to_sdr.empty(), output_format);
-    if (colours.to_sdr.empty() && colours.source.matrix == AVCOL_SPC_RGB &&
-        colours.output.matrix == AVCOL_SPC_RGB) {
-        // An RGB picture gets the matrix players assume at the output's size.
-        const bool hd = shown_as_hd(width, height);
-        colours.output.matrix = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
-        colours.scale_options = hd ? ":out_color_matrix=bt709" : ":out_color_matrix=bt601";
+    const bool rgb_output = is_rgb_or_palette(output_format);
+    // What players assume at the output's size is what the output holds, whether or not its
+    // container can say so.
+    const AVColorSpace shown_matrix = matrix_players_assume(width, height);
+    const AVColorRange range =
+        is_full_range_format(output_format) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    if (needs_sdr_conversion(colours.source)) {
+        colours.convert_before_scaling =
+            int64_t{width} * height > int64_t{source_width} * source_height;
+        ColourTags input = colours.source;
+        if (!colours.convert_before_scaling) {
+            input.range = AVCOL_RANGE_MPEG;  // as the scale filter leaves YUV pictures
+        }
+        colours.to_sdr = sdr_conversion_filters(input, peak_nits, shown_matrix, output_format);
+        colours.output = {AVCOL_PRI_BT709, AVCOL_TRC_BT709, shown_matrix, range};
+    } else {
+        colours.output = {colours.source.primaries, colours.source.transfer, shown_matrix, range};
+        if (colours.source.matrix == AVCOL_SPC_RGB) {
+            colours.scale_options = shown_matrix == AVCOL_SPC_BT709 ? ":out_color_matrix=bt709"
+                                                                    : ":out_color_matrix=bt601";
+        } else if (!rgb_output && !same_coefficients(colours.source.matrix, shown_matrix)) {
+            // Between HD and SD: the matrix of the output's size, at the output's size.
+            const char* const zrange = range == AVCOL_RANGE_JPEG ? "pc" : "tv";
+            colours.to_output_matrix =
+                std::string("format=") + av_get_pix_fmt_name(output_format) +
+                ",zscale=min=" + std::to_string(static_cast<int>(colours.source.matrix)) +
+                ":rin=" + zrange + ":m=" + std::to_string(static_cast<int>(shown_matrix)) +
+                ":r=" + zrange;
+        } else {
+            colours.output.matrix = colours.source.matrix;
+        }
+    }
+    if (rgb_output) {
+        colours.output = {};
     }
     return colours;
 }
@@ -255,8 +282,13 @@ FramePtr SdrPictureMaker::make(const AVFrame& frame, int width, int height) {
         // The costly steps run on the smaller of the two pictures.
         const std::string scale =
             "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
-        const std::string convert = sdr_conversion_filters(assumed, 0.0, AV_PIX_FMT_YUV420P);
         const bool shrinking = int64_t{width} * height < int64_t{frame.width} * frame.height;
+        ColourTags scaled = assumed;
+        if (shrinking) {
+            scaled.range = AVCOL_RANGE_MPEG;  // as the scale filter leaves YUV pictures
+        }
+        const std::string convert =
+            sdr_conversion_filters(scaled, 0.0, AVCOL_SPC_BT709, AV_PIX_FMT_YUV420P);
         const std::string description =
             shrinking ? scale + "," + convert : convert + "," + scale + ",format=yuv420p";
         VideoInputFormat input;

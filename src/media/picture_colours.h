@@ -32,6 +32,9 @@ ColourTags tags_of(const AVCodecParameters& parameters);
 // below; limited range unless the pixel format is a full-range one).
 ColourTags assumed_tags(ColourTags tags, int width, int height, AVPixelFormat format);
 
+// The matrix players assume for an untagged YUV picture of width x height.
+AVColorSpace matrix_players_assume(int width, int height);
+
 enum class DynamicRange { standard, pq, hlg };
 DynamicRange dynamic_range_of(AVColorTransferCharacteristic transfer);
 
@@ -39,11 +42,12 @@ DynamicRange dynamic_range_of(AVColorTransferCharacteristic transfer);
 // show them: HDR transfers always, and primaries wider than BT.709's.
 bool needs_sdr_conversion(const ColourTags& assumed);
 
-// The filters that turn pictures with these assumed tags into BT.709 SDR, limited range, in the
-// YUV format output: linear light, the gamut to BT.709, and for HDR the "hable" tone curve
-// (peak_nits > 0 gives the brightest level of the content; 0 lets the filter read it from each
-// picture's metadata). Empty when nothing needs converting.
-std::string sdr_conversion_filters(const ColourTags& assumed, double peak_nits,
+// The filters that turn pictures with these tags (assumed where the file leaves them open) into
+// BT.709 SDR, limited range, with the given matrix, in the YUV format output: linear light, the
+// gamut to BT.709, and for HDR the "hable" tone curve (peak_nits > 0 gives the brightest level
+// of the content; 0 lets the filter read it from each picture's metadata). Empty when nothing
+// needs converting.
+std::string sdr_conversion_filters(const ColourTags& input, double peak_nits, AVColorSpace matrix,
                                    AVPixelFormat output);
 
 // The brightest level of the stream's content in nits from its content light level or
@@ -54,17 +58,17 @@ double content_peak_nits(const AVStream& stream);
 // players show (profile 5): its colours cannot be reproduced. Empty otherwise.
 std::string dolby_vision_note(const AVStream& stream);
 
-// The tags of an SDR output: the source's (assumed) description, or BT.709 after a conversion,
-// with the range the output's pixel format uses. Unspecified for RGB and palette outputs.
-ColourTags output_tags(const ColourTags& assumed_source, bool converted, AVPixelFormat output);
-
-// How a conversion treats a source's colours.
+// How a conversion treats a source's colours. Every YUV output holds the matrix players assume
+// at its size, so that it shows alike whether or not its container can describe it.
 struct VideoColours {
-    ColourTags source;   // the source's tags, assumed where it leaves them open
-    std::string to_sdr;  // filters into BT.709 SDR, empty when the source is SDR already
-    bool convert_before_scaling = false;  // when the output is the larger picture
-    std::string scale_options;  // more options of the scale filter (an RGB source's matrix)
-    ColourTags output;          // what the output is tagged with
+    ColourTags source;  // the source's tags, assumed where it leaves them open
+    // Filters into BT.709 SDR, empty when the source is SDR already; run where the picture is
+    // the smaller, before or after the scale filter.
+    std::string to_sdr;
+    bool convert_before_scaling = false;
+    std::string scale_options;     // more options of the scale filter (an RGB source's matrix)
+    std::string to_output_matrix;  // at the output's size, after the scale filter
+    ColourTags output;             // what the output is tagged with
 };
 
 // Plans the colours of a source of source_width x source_height in source_format turned into

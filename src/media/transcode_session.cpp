@@ -350,6 +350,12 @@ bool TranscodeSession::setup_video(Lane& lane) {
                 av_color_transfer_name(colours.source.transfer) + ", primaries " +
                 av_color_primaries_name(colours.source.primaries) + ") to BT.709 SDR with " +
                 colours.to_sdr);
+    } else if (!colours.to_output_matrix.empty()) {
+        log(static_cast<int>(LogLevel::info),
+            std::string("Converting the video's matrix ") +
+                av_color_space_name(colours.source.matrix) + " to " +
+                av_color_space_name(colours.output.matrix) + ", which players assume at " +
+                std::to_string(width) + "x" + std::to_string(height));
     }
     // Upright first, as the ffmpeg command line turns pictures before the user's filters; a
     // chosen size applies to the upright picture, and scale keeps the display aspect. HDR and
@@ -368,6 +374,7 @@ bool TranscodeSession::setup_video(Lane& lane) {
     if (!colours.convert_before_scaling) {
         description = join_filters(description, colours.to_sdr);
     }
+    description = join_filters(description, colours.to_output_matrix);
     description += std::string(",format=pix_fmts=") + av_get_pix_fmt_name(pixel_format);
     lane.chain_description = description;
     if (!open_video_chain(lane, nullptr)) {

@@ -134,13 +134,19 @@ TEST_P(ColourConversion, GivesAPictureTheTargetPlaysInItsTrueColours) {
                     video.profile == "Constrained Baseline" || video.profile == "Baseline")
             << video.profile;
     }
-    // Where the encoder or the container carries a colour description, it is the output's.
+    // The output holds the matrix players assume at its size, so that it shows alike whether
+    // or not the file says so; where the encoder or the container carries a colour
+    // description, it says what the output holds.
+    const bool hd = video.width >= 1280 || video.height > 576;
+    const char* const shown_matrix = hd ? "bt709" : video.height == 576 ? "bt470bg" : "smpte170m";
     const bool described = video.matrix != "unknown" || video.primaries != "unknown";
     if (output.VideoCodec == "libx264" || output.FileExt == ".mkv") {
         EXPECT_TRUE(described);
     }
     if (described) {
-        EXPECT_EQ(video.matrix, source.matrix);
+        // (BT.601's two matrices are one.)
+        const bool bt601 = video.matrix == "bt470bg" || video.matrix == "smpte170m";
+        EXPECT_TRUE(video.matrix == shown_matrix || (!hd && bt601)) << video.matrix;
         if (source.high_dynamic_range) {
             EXPECT_EQ(video.primaries, "bt709");
             EXPECT_EQ(video.transfer, "bt709");
@@ -148,19 +154,28 @@ TEST_P(ColourConversion, GivesAPictureTheTargetPlaysInItsTrueColours) {
         EXPECT_EQ(video.range, video.pixel_format == "yuvj420p" ? "pc" : "tv");
     }
 
+    // The colours as a player shows them: HDR as the ffmpeg command's usual recipe maps it to
+    // SDR, SDR as the source shows. Compared in 8x8 blocks, which the encoders' loss at these
+    // sizes leaves alone.
+    const std::string shown_as = std::string("setparams=colorspace=") + shown_matrix +
+                                 ":range=" + (video.pixel_format == "yuvj420p" ? "pc" : "tv");
     const std::vector<uint8_t> written =
-        first_picture(output.FileName, "", video.width, video.height, "yuv420p");
+        first_picture(output.FileName, shown_as, video.width, video.height, "rgb24");
+    const std::vector<uint8_t> reference = first_picture(
+        input, source.high_dynamic_range ? kToneMapRecipe : "", video.width, video.height, "rgb24");
     ASSERT_FALSE(written.empty());
-    if (source.high_dynamic_range) {
-        const std::vector<uint8_t> reference =
-            first_picture(input, kToneMapRecipe, video.width, video.height, "yuv420p");
-        EXPECT_GT(psnr_db(written, reference), 28.0) << "not tone-mapped as SDR";
-    }
+    const double colours_db = psnr_db(block_means(written, video.width, video.height, 3, 8),
+                                      block_means(reference, video.width, video.height, 3, 8));
+    EXPECT_GT(colours_db, 30.0) << (source.high_dynamic_range ? "not tone-mapped as SDR"
+                                                              : "colours shifted");
+
     if (source.full_range && video.pixel_format == "yuv420p") {
         // Black and white of the full-range source within the limited range's 16..235 (but for
         // the few pixels an enlarging scaler overshoots at sharp edges).
-        std::vector<uint8_t> luma(written.begin(),
-                                  written.begin() + int64_t{video.width} * video.height);
+        const std::vector<uint8_t> planes =
+            first_picture(output.FileName, "", video.width, video.height, "yuv420p");
+        std::vector<uint8_t> luma(planes.begin(),
+                                  planes.begin() + int64_t{video.width} * video.height);
         std::sort(luma.begin(), luma.end());
         EXPECT_GE(luma[luma.size() / 100], 14);
         EXPECT_LE(luma[luma.size() - 1 - luma.size() / 100], 240);

@@ -81,6 +81,28 @@ std::vector<uint8_t> first_picture(const std::filesystem::path& file, const std:
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<uint8_t> block_means(const std::vector<uint8_t>& picture, int width, int height,
+                                 int channels, int block) {
+    std::vector<uint8_t> means;
+    if (picture.size() < size_t(width) * height * channels) {
+        return means;
+    }
+    for (int by = 0; by + block <= height; by += block) {
+        for (int bx = 0; bx + block <= width; bx += block) {
+            for (int c = 0; c < channels; ++c) {
+                int sum = 0;
+                for (int y = by; y < by + block; ++y) {
+                    for (int x = bx; x < bx + block; ++x) {
+                        sum += picture[(size_t(y) * width + x) * channels + c];
+                    }
+                }
+                means.push_back(static_cast<uint8_t>((sum + block * block / 2) / (block * block)));
+            }
+        }
+    }
+    return means;
+}
+
 double psnr_db(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     if (a.size() != b.size() || a.empty()) {
         return 0.0;

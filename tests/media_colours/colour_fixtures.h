@@ -43,6 +43,11 @@ std::vector<uint8_t> first_picture(const std::filesystem::path& file, const std:
 // The filters the ffmpeg command's users turn HDR into BT.709 SDR with, at the source's size.
 extern const char* const kToneMapRecipe;
 
+// The means of the block x block squares of a picture of packed samples (channels a pixel):
+// its colours, without the fine detail an encoder loses.
+std::vector<uint8_t> block_means(const std::vector<uint8_t>& picture, int width, int height,
+                                 int channels, int block);
+
 // Peak signal-to-noise ratio of two pictures of 8-bit samples, in dB (99 when equal).
 double psnr_db(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
