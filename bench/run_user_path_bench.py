@@ -34,13 +34,22 @@ SETTINGS = {
           ["-c:v", "libx264", "-fpre", os.path.join(LIBAV, "libx264-default.ffpreset"),
            "-s", "1280x720", "-b:v", "1200000", "-r", "29.97", "-c:a", "libmp3lame", "-ac", "2",
            "-ar", "48000", "-b:a", "192000"], ".mp4"),
+    # The x264 720p preset from a 4K HDR10 source, against the ffmpeg command's usual recipe for
+    # tone mapping to SDR (at the source's size, then scaled).
+    "302-hdr": (["--resolution", "1280*720", "--video-bitrate", "1200 kbps", "--frame-rate",
+                 "29.97", "--audio-bitrate", "192 kbps", "--sample-rate", "48000"],
+                ["-c:v", "libx264", "-fpre", os.path.join(LIBAV, "libx264-default.ffpreset"),
+                 "-vf", "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
+                 "tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p,"
+                 "scale=1280:720", "-b:v", "1200000", "-r", "29.97", "-c:a", "libmp3lame",
+                 "-ac", "2", "-ar", "48000", "-b:a", "192000"], ".mp4"),
     200: (["--audio-bitrate", "128 kbps", "--sample-rate", "44100"],
           ["-vn", "-c:a", "libmp3lame", "-ac", "2", "-ar", "44100", "-b:a", "128000"], ".mp3"),
 }
 
 
 def make_inputs(work):
-    """The 30 s 1080p H.264 + AAC clips and 50 songs of 20 s FLAC."""
+    """Four 30 s 1080p H.264 + AAC clips, a 3 s 4K HDR10 HEVC clip, 50 songs of 20 s FLAC."""
     def ffmpeg(*arguments):
         subprocess.run(["ffmpeg", "-nostdin", "-y", "-loglevel", "error"] + list(arguments),
                        check=True)
@@ -54,6 +63,18 @@ def make_inputs(work):
                    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
                    "-c:a", "aac", "-b:a", "128k", clip)
         clips.append(clip)
+    hdr = os.path.join(work, "hdr10-4k.mp4")
+    if not os.path.exists(hdr):
+        print("generating %s ..." % hdr, flush=True)
+        ffmpeg("-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=3",
+               "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3",
+               "-vf", "zscale=tin=709:pin=709:min=709:rin=tv:npl=400:t=smpte2084:p=2020:m=2020_ncl:"
+               "r=tv,format=yuv420p10le",
+               "-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1", "-x265-params",
+               "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
+               "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)"
+               "L(10000000,50):max-cll=1000,400", "-c:a", "aac", "-b:a", "128k", hdr)
+    clips.append(hdr)
     songs_dir = os.path.join(work, "songs")
     os.makedirs(songs_dir, exist_ok=True)
     songs = []
@@ -68,7 +89,8 @@ def make_inputs(work):
 
 def velmora_command(velmora, preset, files, out, tasks=1):
     entries = SETTINGS[preset][0]
-    return [velmora, "--convert", "--preset", str(preset), "--out", out,
+    code = str(preset).split("-")[0]
+    return [velmora, "--convert", "--preset", code, "--out", out,
             "--threads", str(tasks)] + entries + files
 
 
@@ -126,8 +148,10 @@ def cases(velmora, clips, songs, work):
         ("200 MP3 from the 30 s clip", ours("200", 200, clips[:1]), theirs("200", 200, clips[:1])),
         ("101, two files at two tasks", ours("101x2", 101, clips[:2], 2),
          theirs("101x2", 101, clips[:2], 2)),
-        ("101, four files at two tasks", ours("101x4", 101, clips, 2),
-         theirs("101x4", 101, clips, 2)),
+        ("101, four files at two tasks", ours("101x4", 101, clips[:4], 2),
+         theirs("101x4", 101, clips[:4], 2)),
+        ("302 x264 720p, 3 s 4K HDR10", ours("302hdr", "302-hdr", clips[4:]),
+         theirs("302hdr", "302-hdr", clips[4:])),
         ("50 songs FLAC to MP3, one at a time", ours("songs1", 200, songs),
          theirs("songs1", 200, songs)),
         ("50 songs FLAC to MP3, two at a time", ours("songs2", 200, songs, 2),
