@@ -76,7 +76,8 @@ head -1 "$copyright" | grep -qx \
 grep -qx 'License: GPL-3+' "$copyright" || fail "the copyright file names no GPL-3+ licence"
 changelog="$share/doc/velmora/changelog.Debian.gz"
 gzip -t "$changelog" || fail "the changelog is not gzip"
-changelog_version=$(dpkg-parsechangelog -l <(zcat "$changelog") -S Version)
+zcat "$changelog" >"$work/changelog"
+changelog_version=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
 [[ "$changelog_version" == "$version-"* ]] ||
     fail "the changelog's newest entry is $changelog_version, the program $version"
 echo "desktop entry, metainfo, icons, manual pages, copyright and changelog installed"
