@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +32,6 @@
 #include "media/notification_queue.h"
 #include "media/worker.h"
 #include "platform/app_paths.h"
-#include "presets/defaults_table.h"
 #include "presets/output_naming.h"
 #include "settings/ini_file.h"
 #include "settings/settings_keys.h"
