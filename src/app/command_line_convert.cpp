@@ -5,17 +5,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <future>
 #include <iostream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/convert_progress.h"
 #include "convert/job_from_file.h"
 #include "convert/preset_choice.h"
 #include "convert/run_progress.h"
@@ -29,7 +32,6 @@
 #include "media/notification_queue.h"
 #include "media/worker.h"
 #include "platform/app_paths.h"
-#include "presets/defaults_table.h"
 #include "presets/output_naming.h"
 #include "settings/ini_file.h"
 #include "settings/settings_keys.h"
@@ -52,10 +54,13 @@ const char* const kConvertHelp =
     "                    --audio-bitrate TEXT  e.g. \"128 kbps\"\n"
     "                    --sample-rate TEXT    e.g. 44100\n"
     "                    --aspect TEXT         e.g. 宽屏视频16:9模式\n"
-    "                  Prints one progress line per file and second and a summary; the exit\n"
-    "                  status is 0 when every file was converted, 1 when one was skipped or\n"
-    "                  failed, 2 for unusable arguments (a TEXT the preset's list does not\n"
-    "                  offer prints the list's entries)\n";
+    "                  Shows the progress (redrawn in place on a terminal, otherwise one line\n"
+    "                  per file and second) and a summary; the exit status is 0 when every\n"
+    "                  file was converted, 1 when one was skipped or failed, 2 for unusable\n"
+    "                  arguments (a TEXT the preset's list does not offer prints the list's\n"
+    "                  entries)\n"
+    "  -q, --quiet     with --convert: print errors only\n"
+    "  -v, --verbose   with --convert: also print what each file holds and its output\n";
 
 namespace {
 
@@ -67,34 +72,9 @@ struct StopOnExit {
     ~StopOnExit() { flag = true; }
 };
 
-// An entry of an option list picked on the command line.
-struct EntryPick {
-    presets::OptionList list;
-    std::string switch_name;
-    std::string entry;
-};
-
-struct ConvertArguments {
-    int preset_code = 0;
-    std::string output_folder;  // empty: the window's
-    int threads = 1;
-    std::vector<EntryPick> picks;  // in the order given
-    std::vector<std::string> files;
-};
-
-// The option list whose entry a switch picks.
-std::optional<presets::OptionList> list_of_switch(const std::string& argument) {
-    for (const presets::OptionListFacts& facts : presets::kOptionListTable) {
-        if (argument == facts.command_line_switch) {
-            return facts.list;
-        }
-    }
-    return std::nullopt;
-}
-
 // The preset's lists with the picked entries; an error text naming the list's entries when one
 // is not offered.
-std::string apply_picks(const ConvertArguments& arguments, convert::PresetChoice& choice) {
+std::string apply_picks(const ConvertRequest& arguments, convert::PresetChoice& choice) {
     for (const EntryPick& pick : arguments.picks) {
         if (convert::pick_entry(choice, pick.list, pick.entry)) {
             continue;
@@ -107,54 +87,6 @@ std::string apply_picks(const ConvertArguments& arguments, convert::PresetChoice
             problem += "\n  " + std::string(offered);
         }
         return problem;
-    }
-    return {};
-}
-
-// Parses the arguments after the switch; an error text when they cannot be used.
-std::string parse_arguments(int argc, char** argv, ConvertArguments& parsed) {
-    bool have_preset = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (argument == "--preset" || argument == "--out" || argument == "--threads") {
-            if (!has_value) {
-                return argument + " needs a value";
-            }
-            const std::string value = argv[++i];
-            if (argument == "--out") {
-                parsed.output_folder = value;
-                continue;
-            }
-            const std::optional<int> number = convert::parse_decimal_integer(value);
-            if (argument == "--preset") {
-                if (!number || presets::find_defaults(*number) == nullptr) {
-                    return "unknown preset code: " + value;
-                }
-                parsed.preset_code = *number;
-                have_preset = true;
-            } else {
-                if (!number || *number < 1 || *number > 19) {
-                    return "--threads takes 1 to 19: " + value;
-                }
-                parsed.threads = *number;
-            }
-        } else if (const std::optional<presets::OptionList> list = list_of_switch(argument)) {
-            if (!has_value) {
-                return argument + " needs a value";
-            }
-            parsed.picks.push_back({*list, argument, argv[++i]});
-        } else if (argument.starts_with("--")) {
-            return "unknown option: " + argument;
-        } else {
-            parsed.files.push_back(argument);
-        }
-    }
-    if (!have_preset) {
-        return "--preset CODE is required";
-    }
-    if (parsed.files.empty()) {
-        return "no file to convert";
     }
     return {};
 }
@@ -182,10 +114,27 @@ std::string file_name_of(const std::string& path) {
     return std::string(presets::file_name_part(path));
 }
 
-// A file that cannot be read as media, as the window's log reports it, and the command's line.
-void report_skipped(const std::string& file, const std::string& reason) {
-    std::cerr << "***File load error: " << reason << "\n"
-              << "velmora --convert: skipped " << file << ": " << reason << "\n";
+// The line of a skipped file: the only report of it.
+std::string skipped_line(const std::string& file, const std::string& reason) {
+    return "velmora --convert: skipped " + file + ": " + reason;
+}
+
+// How the progress is shown for this verbosity and standard output.
+ProgressStyle progress_style(Verbosity verbosity) {
+    if (verbosity == Verbosity::quiet) {
+        return ProgressStyle::none;
+    }
+    return ::isatty(STDOUT_FILENO) == 1 ? ProgressStyle::redrawn_in_place
+                                        : ProgressStyle::line_per_second;
+}
+
+// The terminal's width; 80 when it cannot be told.
+int terminal_columns() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
 }
 
 struct RunCounts {
@@ -196,9 +145,9 @@ struct RunCounts {
 
 // Converts the planned jobs.
 RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
-                    const std::vector<jobs::JobRowTexts>& rows, int threads) {
+                    const std::vector<jobs::JobRowTexts>& rows, int threads,
+                    ConvertProgress& progress, Verbosity verbosity) {
     const int total = static_cast<int>(rows.size());
-    std::map<int, Clock::time_point> last_line;
     RunCounts counts;
     bool run_ended = false;
     auto label = [&](int task) {
@@ -209,19 +158,13 @@ RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
         if (info.TaskIndex < 0 || info.TaskIndex >= total) {
             return;
         }
-        const Clock::time_point now = Clock::now();
-        const auto last = last_line.find(info.TaskIndex);
-        if (last != last_line.end() && now - last->second < std::chrono::seconds(1)) {
-            return;
-        }
-        last_line[info.TaskIndex] = now;
         const convert::ProgressCells cells = convert::progress_cells(info);
-        std::cout << label(info.TaskIndex) << ": " << cells.progress << ' ' << cells.current_time
-                  << ' ' << cells.converted_size;
+        std::string text = label(info.TaskIndex) + ": " + cells.progress + ' ' +
+                           cells.current_time + ' ' + cells.converted_size;
         if (cells.encode_fps) {
-            std::cout << ' ' << *cells.encode_fps << " fps";
+            text += ' ' + *cells.encode_fps + " fps";
         }
-        std::cout << std::endl;
+        progress.update(info.TaskIndex, text, Clock::now());
     });
     encoder.on_terminate([&](const media::TTerminateInfo& info) {
         if (info.TaskIndex < 0) {
@@ -233,13 +176,20 @@ RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
         }
         if (info.Finished && !info.Exception) {
             ++counts.converted;
-            std::cout << label(info.TaskIndex) << ": 100%" << std::endl;
-        } else if (info.Kind == media::FailureKind::input_refused) {
+            progress.task_ended(info.TaskIndex, verbosity == Verbosity::quiet
+                                                    ? std::string()
+                                                    : label(info.TaskIndex) + ": 100%");
+            return;
+        }
+        progress.task_ended(info.TaskIndex, {});
+        if (info.Kind == media::FailureKind::input_refused) {
             ++counts.skipped;
-            report_skipped(rows[static_cast<size_t>(info.TaskIndex)].caption, info.ExceptionMsg);
+            progress.message(
+                std::cerr,
+                skipped_line(rows[static_cast<size_t>(info.TaskIndex)].caption, info.ExceptionMsg));
         } else {
             ++counts.failed;
-            std::cerr << label(info.TaskIndex) << ": failed: " << info.ExceptionMsg << std::endl;
+            progress.message(std::cerr, label(info.TaskIndex) + ": failed: " + info.ExceptionMsg);
         }
     });
     encoder.start(threads);
@@ -247,19 +197,26 @@ RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
         queue.wait_for_notifications(100);
         queue.pump();
     }
+    progress.finish();
     // Stopped tasks and any without an end count as failed.
     counts.failed = total - counts.converted - counts.skipped;
     return counts;
 }
 
+// Ends the output: a write error on standard output (a full disk, a closed pipe) makes the
+// status non-zero, as the output is lost.
+int with_output_written(int status) {
+    std::cout.flush();
+    if (!std::cout.good()) {
+        std::cerr << "velmora --convert: standard output could not be written\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
+
 }  // namespace
 
-int run_convert_command(int argc, char** argv) {
-    ConvertArguments arguments;
-    if (const std::string problem = parse_arguments(argc, argv, arguments); !problem.empty()) {
-        std::cerr << "velmora --convert: " << problem << "\nUsage:\n" << kConvertHelp;
-        return 2;
-    }
+int run_convert_command(const ConvertRequest& arguments, char** argv) {
     // The lists as the window shows them once the preset is chosen and the entries picked.
     convert::PresetChoice choice = convert::preselected_choice(arguments.preset_code);
     if (const std::string problem = apply_picks(arguments, choice); !problem.empty()) {
@@ -318,6 +275,8 @@ int run_convert_command(int argc, char** argv) {
         return 1;
     }
 
+    const Verbosity verbosity = arguments.verbosity;
+    ConvertProgress progress(std::cout, progress_style(verbosity), terminal_columns());
     const std::vector<media::ProbeResult> probed = probes.get();
     // The same steps as adding the files in the window with the preset and entries chosen.
     std::vector<jobs::JobRowTexts> rows;
@@ -337,9 +296,11 @@ int run_convert_command(int argc, char** argv) {
             naming.names_in_use.insert(row[jobs::JobColumn::OutputFile]);
         }
         convert::JobFromFileSteps steps;
-        steps.log = [](const std::string& line) {
-            if (line.starts_with("***") && line != "***Can do convert.") {
-                std::cerr << line << "\n";
+        // The window's log: what the file holds, shown when verbose. Its "***" lines say what
+        // became of the file, which the lines below say once.
+        steps.log = [verbosity](const std::string& line) {
+            if (verbosity == Verbosity::verbose && !line.empty() && !line.starts_with("***")) {
+                std::cout << line << "\n";
             }
         };
         steps.apply_preset = [&](const std::string& added) {
@@ -347,9 +308,12 @@ int run_convert_command(int argc, char** argv) {
         };
         const convert::AddedJob job = convert::job_from_file(encoder, file, probe, steps);
         if (job.outcome != convert::AddOutcome::Added) {
-            std::cerr << "velmora --convert: skipped " << file << ": " << job.error_text << "\n";
+            std::cerr << skipped_line(file, job.error_text) << "\n";
             ++skipped;
             continue;
+        }
+        if (verbosity == Verbosity::verbose) {
+            std::cout << file << " -> " << job.values.Video_OutPutFileName << "\n";
         }
         jobs::JobRowTexts row;
         row.caption = job.input.FileName;
@@ -370,12 +334,14 @@ int run_convert_command(int argc, char** argv) {
             std::cerr << "velmora --convert: " << problem->message << "\n";
             return 1;
         }
-        counts = run_tasks(queue, encoder, rows, arguments.threads);
+        counts = run_tasks(queue, encoder, rows, arguments.threads, progress, verbosity);
     }
     skipped += counts.skipped;
-    std::cout << "converted " << counts.converted << ", failed " << counts.failed << ", skipped "
-              << skipped << "; outputs in " << output_folder << std::endl;
-    return counts.failed == 0 && skipped == 0 ? 0 : 1;
+    if (verbosity != Verbosity::quiet) {
+        std::cout << "converted " << counts.converted << ", failed " << counts.failed
+                  << ", skipped " << skipped << "; outputs in " << output_folder << std::endl;
+    }
+    return with_output_written(counts.failed == 0 && skipped == 0 ? 0 : 1);
 }
 
 }  // namespace velmora::app

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/command_line_convert.h"
 #include "app/form1.h"
 #include "app/form2.h"
@@ -45,22 +48,9 @@ QFont cjk_font() {
     return font;
 }
 
-// The text of --help: one line per mode of the command line.
-constexpr const char* kCommandLineHelp =
-    "Usage: velmora [option]\n"
-    "       velmora [FILE or FOLDER]...\n"
-    "Without an option the main window opens; files and folders named are added to its job\n"
-    "list as \"添加多个文件\" and \"添加整个目录\" add them.\n"
-    "\n"
-    "  --list-presets  print every preset, one tab-separated line each: code, category,\n"
-    "                  format, extension, the default settings and the six option lists\n"
-    "  --version       print the program's name and version\n"
-    "  --help, -h      print this help\n";
-
-// Runs a mode of the command line that needs no window; nothing when the arguments ask for
-// the window. The encoder's worker mode is one; modes such as listing the presets or
-// converting without a window go here too.
-std::optional<int> run_command_line_mode(int argc, char** argv) {
+// Runs a hidden worker mode of the engine; nothing for any other command line. These are told
+// apart first, by their switch alone: a worker starts often and pays for nothing else.
+std::optional<int> run_worker_mode(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], velmora::media::kWorkerSwitch) == 0) {
         // A worker process of the encoder: converts the one task it is sent.
         return velmora::media::worker_main(argc, argv);
@@ -69,33 +59,60 @@ std::optional<int> run_command_line_mode(int argc, char** argv) {
         // The probe worker of the encoder: describes the files being added, one by one.
         return velmora::media::probe_worker_main();
     }
-    if (argc >= 2 && std::strcmp(argv[1], "--list-presets") == 0) {
-        velmora::presets::write_presets_listing(std::cout);
-        std::cout.flush();
-        return std::cout.good() ? 0 : 1;
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "velmora (Velmora视频格式转换器) " << VELMORA_VERSION << "\n";
-        return 0;
-    }
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << kCommandLineHelp << velmora::app::kConvertHelp;
-        return 0;
-    }
-    if (argc >= 2 && std::strcmp(argv[1], velmora::app::kConvertSwitch) == 0) {
-        // Converting without the window.
-        return velmora::app::run_convert_command(argc, argv);
-    }
     return std::nullopt;
 }
 
+// The exit status of a mode whose whole output is on standard output: non-zero when it could
+// not be written (a full disk, a closed pipe), as the output is lost then.
+int written_to_standard_output() {
+    std::cout.flush();
+    if (std::cout.good()) {
+        return 0;
+    }
+    std::cerr << "velmora: standard output could not be written\n";
+    return 1;
+}
+
+// Runs a mode of the command line that needs no window; nothing when it asks for the window.
+std::optional<int> run_command_line_mode(const velmora::app::CommandLine& command_line,
+                                         char** argv) {
+    using velmora::app::ProgramMode;
+    switch (command_line.mode) {
+        case ProgramMode::window:
+            return std::nullopt;
+        case ProgramMode::refused:
+            velmora::app::write_refusal(command_line, std::cerr);
+            return 2;
+        case ProgramMode::help:
+            velmora::app::write_help(std::cout);
+            return written_to_standard_output();
+        case ProgramMode::version:
+            std::cout << "velmora (Velmora视频格式转换器) " << VELMORA_VERSION << "\n";
+            return written_to_standard_output();
+        case ProgramMode::list_presets:
+            if (command_line.listing_format == velmora::app::ListingFormat::json) {
+                velmora::presets::write_presets_listing_json(std::cout);
+            } else {
+                velmora::presets::write_presets_listing(std::cout);
+            }
+            return written_to_standard_output();
+        case ProgramMode::convert:
+            // Converting without the window.
+            return velmora::app::run_convert_command(command_line.convert, argv);
+    }
+    return 2;
+}
+
 // The windowed program: the main window, then the about box and the options dialog.
-int run_window(int argc, char** argv) {
+int run_window(char** argv, const QStringList& named_paths) {
     velmora::app::StartupPhases phases;
     // Before any thread exists: the copy of this process that starts the workers.
     velmora::media::WorkerCommand worker = velmora::media::forked_worker_command();
     phases.mark("fork server");
-    QApplication app(argc, argv);
+    // The command line has been read: Qt's own options are not taken from it (its environment
+    // variables, such as QT_QPA_PLATFORM, serve instead).
+    int app_argc = 1;
+    QApplication app(app_argc, argv);
     phases.mark("application");
     QApplication::setApplicationName(kProgramTitle);
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
@@ -140,10 +157,8 @@ int run_window(int argc, char** argv) {
     phases.mark("shown");
     QTimer::singleShot(0, &form1, [&phases] { phases.mark("first event loop turn"); });
     // Files and folders named on the command line ("open with" of the desktop entry).
-    QStringList named = QApplication::arguments();
-    named.removeFirst();
-    if (!named.isEmpty()) {
-        form1.add_named_paths(named);
+    if (!named_paths.isEmpty()) {
+        form1.add_named_paths(named_paths);
     }
     return QApplication::exec();
 }
@@ -151,9 +166,14 @@ int run_window(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> exit_code = run_command_line_mode(argc, argv)) {
+    if (const std::optional<int> exit_code = run_worker_mode(argc, argv)) {
+        velmora::media::leave_process(*exit_code);
+    }
+    const velmora::app::CommandLine command_line =
+        velmora::app::parse_command_line(std::vector<std::string>(argv, argv + argc));
+    if (const std::optional<int> exit_code = run_command_line_mode(command_line, argv)) {
         // The mode's work is done and its files are closed.
         velmora::media::leave_process(*exit_code);
     }
-    return run_window(argc, argv);
+    return run_window(argv, command_line.named_paths);
 }

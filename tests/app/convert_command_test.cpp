@@ -43,6 +43,8 @@ class ConvertCommandTest : public QObject {
     Q_OBJECT
   private slots:
     void converts_two_files_with_the_preset_and_its_option_lists();
+    void quiet_and_verbose_data();
+    void quiet_and_verbose();
     void a_bad_file_makes_the_exit_status_non_zero();
     void a_single_unreadable_file_is_skipped_alike_data();
     void a_single_unreadable_file_is_skipped_alike();
@@ -81,6 +83,52 @@ void ConvertCommandTest::converts_two_files_with_the_preset_and_its_option_lists
     QVERIFY(velmora::media::probe_file((out / "tone.avi").string()).ok);
 }
 
+// -q prints errors only, -v what each file holds and where its output goes; the GNU forms
+// --opt=value and "--" before a file named like an option.
+void ConvertCommandTest::quiet_and_verbose_data() {
+    QTest::addColumn<QString>("verbosity");
+    QTest::newRow("quiet") << "-q";
+    QTest::newRow("normal") << "";
+    QTest::newRow("verbose") << "--verbose";
+}
+
+void ConvertCommandTest::quiet_and_verbose() {
+    QFETCH(QString, verbosity);
+    velmora::testing::TempDir dir;
+    QVERIFY(velmora::testing::make_av_clip(dir.path() / "-clip.mp4", 0.5));
+    velmora::testing::write_file(dir.path() / "bad.mp4", "not media");
+    const auto out = dir.path() / "out";
+    QStringList arguments = {"--convert", "--preset=101", "--out=" + q(out)};
+    if (!verbosity.isEmpty()) {
+        arguments << verbosity;
+    }
+    arguments << q(dir.path() / "bad.mp4") << "--"
+              << "-clip.mp4";
+    QProcess process;
+    process.setWorkingDirectory(q(dir.path()));
+    process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
+    QVERIFY(process.waitForFinished(180000));
+    const QString run_out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString run_err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(velmora::media::probe_file((out / "-clip.mp4").string()).ok);
+    // The error is there whatever the verbosity, once.
+    QVERIFY2(run_err.count("skipped " + q(dir.path() / "bad.mp4") + ": ") == 1,
+             qPrintable(run_err));
+    QVERIFY2(!run_err.contains("***"), qPrintable(run_err));
+    if (verbosity == "-q") {
+        QCOMPARE(run_out, QString());
+        return;
+    }
+    QVERIFY2(run_out.contains("[1/1] -clip.mp4: 100%"), qPrintable(run_out));
+    QVERIFY2(run_out.contains("converted 1, failed 0, skipped 1; outputs in " + q(out)),
+             qPrintable(run_out));
+    const QString output_line = "-clip.mp4 -> " + q(out / "-clip.mp4");
+    QCOMPARE(run_out.contains(output_line), verbosity == "--verbose");
+    // What the file holds, as the window's log shows it.
+    QCOMPARE(run_out.contains("320x240"), verbosity == "--verbose");
+}
+
 void ConvertCommandTest::a_bad_file_makes_the_exit_status_non_zero() {
     velmora::testing::TempDir dir;
     QVERIFY(velmora::testing::make_av_clip(dir.path() / "clip.mp4", 0.5));
@@ -92,14 +140,15 @@ void ConvertCommandTest::a_bad_file_makes_the_exit_status_non_zero() {
         run_velmora({"--convert", "--preset", "101", "--out", q(out), q(dir.path() / "bad.mp4"),
                      q(dir.path() / "pipe.mp4"), q(dir.path() / "clip.mp4")});
     QCOMPARE(run.exit_code, 1);
-    QVERIFY2(run.err.contains("***File load error: "), qPrintable(run.err));
-    // Each skipped file with the reason.
-    QVERIFY2(
-        run.err.contains("skipped " + q(dir.path() / "bad.mp4") + ": Not a readable media file: "),
-        qPrintable(run.err));
-    QVERIFY2(run.err.contains("skipped " + q(dir.path() / "pipe.mp4") +
-                              ": This is a named pipe, not a media file: "),
+    // Each skipped file once, with the reason.
+    QVERIFY2(run.err.count("skipped " + q(dir.path() / "bad.mp4") +
+                           ": Not a readable media file: ") == 1,
              qPrintable(run.err));
+    QVERIFY2(run.err.count("skipped " + q(dir.path() / "pipe.mp4") +
+                           ": This is a named pipe, not a media file: ") == 1,
+             qPrintable(run.err));
+    QVERIFY2(run.err.count("Not a readable media file: ") == 1, qPrintable(run.err));
+    QVERIFY2(run.err.count("This is a named pipe") == 1, qPrintable(run.err));
     QVERIFY(run.out.contains("converted 1, failed 0, skipped 2"));
     QVERIFY(velmora::media::probe_file((out / "clip.mp4").string()).ok);
 }
@@ -128,8 +177,9 @@ void ConvertCommandTest::a_single_unreadable_file_is_skipped_alike() {
     const auto out = dir.path() / "out";
     const Finished run = run_velmora({"--convert", "--preset", "101", "--out", q(out), q(file)});
     QCOMPARE(run.exit_code, 1);
-    QVERIFY2(run.err.contains("***File load error: " + reason), qPrintable(run.err));
-    QVERIFY2(run.err.contains("skipped " + q(file) + ": " + reason), qPrintable(run.err));
+    // Reported once.
+    QVERIFY2(run.err.count("skipped " + q(file) + ": " + reason) == 1, qPrintable(run.err));
+    QVERIFY2(run.err.count(reason) == 1, qPrintable(run.err));
     QVERIFY2(!run.err.contains("failed:"), qPrintable(run.err));
     QVERIFY2(run.out.contains("converted 0, failed 0, skipped 1"), qPrintable(run.out));
     QVERIFY(std::filesystem::is_empty(out));

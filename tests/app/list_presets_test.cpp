@@ -1,4 +1,8 @@
-// The program's command line without a window: "--list-presets" and "--help".
+// The program's command line without a window: "--list-presets" (tab-separated and JSON) and
+// "--help".
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -16,14 +20,14 @@ struct Run {
 
 // Runs the built program with one argument and nothing to show a window on: creating a window
 // would end it with an error.
-Run run_program(const QString& argument) {
+Run run_program(const QStringList& arguments) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.insert("QT_QPA_PLATFORM", "xcb");
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(VELMORA_EXECUTABLE), {argument});
+    program.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
     Run run;
     if (!program.waitForFinished(60000)) {
         program.kill();
@@ -43,10 +47,11 @@ class ListPresetsTest : public QObject {
   private slots:
     void listing_is_printed_without_a_window();
     void help_names_the_listing();
+    void json_listing_says_what_the_tab_listing_says();
 };
 
 void ListPresetsTest::listing_is_printed_without_a_window() {
-    const Run run = run_program("--list-presets");
+    const Run run = run_program({"--list-presets"});
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.err, QString());
     std::ostringstream expected;
@@ -64,10 +69,82 @@ void ListPresetsTest::listing_is_printed_without_a_window() {
 }
 
 void ListPresetsTest::help_names_the_listing() {
-    const Run run = run_program("--help");
+    const Run run = run_program({"--help"});
     QCOMPARE(run.exit_code, 0);
     QVERIFY(run.out.contains("--list-presets"));
     QVERIFY(run.out.contains("--help"));
+}
+
+// A JSON value as the tab-separated listing writes it.
+QString as_listed(const QJsonValue& value) {
+    if (value.isBool()) {
+        return value.toBool() ? "True" : "False";
+    }
+    if (value.isDouble()) {
+        return QString::number(value.toInteger());
+    }
+    return value.toString();
+}
+
+// A list of the JSON listing as the tab-separated listing writes it: "position:entry|entry".
+QString list_as_listed(const QJsonValue& list) {
+    if (list.isNull()) {
+        return {};
+    }
+    QStringList entries;
+    for (const QJsonValue& entry : list["entries"].toArray()) {
+        entries << entry.toString();  // a non-text entry shows as empty and differs
+    }
+    return QString::number(list["preselected"].toInt()) + ":" + entries.join('|');
+}
+
+void ListPresetsTest::json_listing_says_what_the_tab_listing_says() {
+    const Run tabs = run_program({"--list-presets"});
+    const Run json = run_program({"--list-presets", "--json"});
+    QCOMPARE(json.exit_code, 0);
+    QCOMPARE(json.err, QString());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QVERIFY(document.isArray());
+    const QJsonArray presets = document.array();
+    QStringList lines = tabs.out.split('\n');
+    lines.removeLast();
+    QCOMPARE(presets.size(), lines.size());
+
+    // The columns of the tab-separated listing, in order, by their names in JSON.
+    const QStringList top = {"code", "category", "format", "extension"};
+    const QStringList defaults = {
+        "file_ext",      "video_codec",        "video_tag",   "frame_size",     "video_bitrate",
+        "frame_rate",    "frame_aspect_ratio", "audio_codec", "audio_channels", "audio_sample_rate",
+        "audio_bitrate", "disable_video",      "target_type", "norm_type"};
+    const QStringList lists = {"resolution",    "video_bitrate", "frame_rate",
+                               "audio_bitrate", "sample_rate",   "aspect"};
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QStringList columns = lines[n].split('\t');
+        QCOMPARE(columns.size(), top.size() + defaults.size() + lists.size());
+        const QJsonObject preset = presets[n].toObject();
+        QCOMPARE(preset.keys().size(), top.size() + 2);
+        QVERIFY(preset["code"].isDouble());
+        qsizetype column = 0;
+        for (const QString& name : top) {
+            QCOMPARE(as_listed(preset[name]), columns[column++]);
+        }
+        const QJsonObject preset_defaults = preset["defaults"].toObject();
+        QCOMPARE(preset_defaults.keys().size(), defaults.size());
+        QVERIFY(preset_defaults["video_bitrate"].isDouble());
+        QVERIFY(preset_defaults["disable_video"].isBool());
+        for (const QString& name : defaults) {
+            QVERIFY2(preset_defaults.contains(name), qPrintable(name));
+            QCOMPARE(as_listed(preset_defaults[name]), columns[column++]);
+        }
+        const QJsonObject preset_lists = preset["option_lists"].toObject();
+        QCOMPARE(preset_lists.keys().size(), lists.size());
+        for (const QString& name : lists) {
+            QVERIFY2(preset_lists.contains(name), qPrintable(name));
+            QCOMPARE(list_as_listed(preset_lists[name]), columns[column++]);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ListPresetsTest)
