@@ -211,8 +211,10 @@ VideoColours plan_video_colours(const ColourTags& source_tags, int source_width,
     const AVColorRange range =
         is_full_range_format(output_format) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     if (needs_sdr_conversion(colours.source)) {
+        // (The colour filters take 4:2:0 pictures of even sizes only, which every output is.)
         colours.convert_before_scaling =
-            int64_t{width} * height > int64_t{source_width} * source_height;
+            int64_t{width} * height > int64_t{source_width} * source_height &&
+            source_width % 2 == 0 && source_height % 2 == 0;
         ColourTags input = colours.source;
         if (!colours.convert_before_scaling) {
             input.range = AVCOL_RANGE_MPEG;  // as the scale filter leaves YUV pictures
@@ -275,6 +277,9 @@ bool SdrPictureMaker::needed_for(const AVFrame& frame) {
 
 FramePtr SdrPictureMaker::make(const AVFrame& frame, int width, int height) {
     const auto format = static_cast<AVPixelFormat>(frame.format);
+    // The colour filters take 4:2:0 pictures of even sizes only.
+    width += width % 2;
+    height += height % 2;
     const Key key{frame.width, frame.height, frame.format, tags_of(frame), width, height};
     if (!(chain_.is_open() && key == key_)) {
         key_ = key;
@@ -282,7 +287,8 @@ FramePtr SdrPictureMaker::make(const AVFrame& frame, int width, int height) {
         // The costly steps run on the smaller of the two pictures.
         const std::string scale =
             "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
-        const bool shrinking = int64_t{width} * height < int64_t{frame.width} * frame.height;
+        const bool shrinking = int64_t{width} * height < int64_t{frame.width} * frame.height ||
+                               frame.width % 2 != 0 || frame.height % 2 != 0;
         ColourTags scaled = assumed;
         if (shrinking) {
             scaled.range = AVCOL_RANGE_MPEG;  // as the scale filter leaves YUV pictures

@@ -87,8 +87,8 @@ class SdrPictureMaker {
   public:
     // Whether frames like this one need it.
     static bool needed_for(const AVFrame& frame);
-    // The frame at width x height in BT.709 SDR; null (error_text() says why) when the filters
-    // cannot make it.
+    // The frame at width x height (rounded up to even numbers) in BT.709 SDR; null
+    // (error_text() says why) when the filters cannot make it.
     FramePtr make(const AVFrame& frame, int width, int height);
     const std::string& error_text() const { return error_text_; }
 

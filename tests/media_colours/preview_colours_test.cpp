@@ -86,14 +86,20 @@ TEST_P(PreviewColours, PaneAndSnapshotShowTheSourceAsTheOutputWill) {
     EXPECT_GT(snapshot_db, source.high_dynamic_range ? 28.0 : 40.0);
 
     // The pane: letterboxed into a display of the picture's shape at half its size.
-    const int width = source.width / 2;
-    const int height = source.height / 2;
+    // The pane at its smallest, 200 x 124: the picture letterboxed into it, an odd number of
+    // lines high.
+    const int display_width = 200;
+    const int display_height = 124;
     velmora::media::DisplayScaler scaler;
-    const velmora::media::VideoPicture shown = scaler.scale(*frame, width, height);
+    const velmora::media::VideoPicture shown = scaler.scale(*frame, display_width, display_height);
     ASSERT_NE(shown.lines, nullptr);
+    const velmora::media::FitRect fit =
+        velmora::media::fit_into(frame->width, frame->height, 1, 1, display_width, display_height);
+    const int width = fit.width;
+    const int height = fit.height;
     std::vector<uint8_t> shown_rgb;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    for (int y = fit.y; y < fit.y + height; ++y) {
+        for (int x = fit.x; x < fit.x + width; ++x) {
             const uint32_t word = shown.pixel(x, y);
             shown_rgb.push_back(static_cast<uint8_t>(word >> 16));
             shown_rgb.push_back(static_cast<uint8_t>(word >> 8));
