@@ -45,6 +45,11 @@ std::string failure_message(const media::TTerminateInfo& info) {
         case FailureKind::worker_hung:
             sentence = "转换进程长时间没有响应，已被结束。请重试。";
             break;
+        case FailureKind::input_cut_short:
+            sentence =
+                "输入文件在转换过程中被截短了，输出文件不完整，没有保留。请等输入文件完整后重新转换"
+                "。";
+            break;
         case FailureKind::none:
         case FailureKind::internal:
             sentence = "转换失败。";

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
+#include <set>
 
 #include "media/logger.h"
+#include "media/output_file.h"
 #include "media/preview_window.h"
 #include "media/probe_client.h"
 #include "media/probe_worker.h"
@@ -232,6 +235,16 @@ void Encoder::start(int simultaneous) {
     const int slots = std::clamp(simultaneous, 1, 19);
     std::lock_guard lock(mutex_);
     run_tasks_ = tasks_;
+    // What the run plans over: the files an output may replace are the ones there now; what
+    // runs that died left behind in the output folders goes.
+    std::set<std::string> folders;
+    for (Task& task : run_tasks_) {
+        record_replaceable_file(task.output);
+        folders.insert(std::filesystem::path(task.output.FileName).parent_path().string());
+    }
+    for (const std::string& folder : folders) {
+        discard_partial_outputs(folder.empty() ? "." : folder);
+    }
     run_settings_ = RunSettings{env_, priority_, mode_, limits_};
     waiting_.clear();
     for (int i = 0; i < static_cast<int>(run_tasks_.size()); ++i) {

@@ -23,6 +23,13 @@ struct TInputOptions {
     int ProgramIndex = -1;      // -1: every program of the input
 };
 
+// What a finished output does when a file already has its name.
+enum class ExistingOutputFile : int32_t {
+    take_numbered_name,        // keeps that file: the output takes NAME_1.EXT, NAME_2.EXT, ...
+    replace_file_of_the_plan,  // replaces it if it is the file that was there when the run
+                               // started ("直接覆盖输出文件"); a newer one is kept as above
+};
+
 // What a task writes. Integers of -1 are "not set"; empty texts give the engine's own choice.
 struct TOutputOptions {
     std::string FileName;          // output path, filled when the output is attached
@@ -47,6 +54,10 @@ struct TOutputOptions {
     std::string VideoFilters;    // filter-graph text applied to the video
     int64_t TimeStart_us = -1;   // no start offset
     int64_t TimeLength_us = -1;  // no length limit
+    ExistingOutputFile ExistingFile = ExistingOutputFile::take_numbered_name;
+    // The file at FileName when the run started (set by the engine then): device and inode.
+    int64_t ReplaceableDevice = 0;
+    int64_t ReplaceableInode = 0;
 
     bool operator==(const TOutputOptions&) const = default;
 };
@@ -74,6 +85,7 @@ enum class FailureKind : int32_t {
     output_unwritable,  // the output's folder cannot be written
     worker_crashed,     // the conversion process died
     worker_hung,        // the conversion process stopped responding and was ended
+    input_cut_short,    // the input file became shorter while it was converted
     internal,           // anything else
 };
 
@@ -84,6 +96,7 @@ struct TTerminateInfo {
     bool Exception = false;
     std::string ExceptionMsg;              // the technical text, for the diagnostic log
     FailureKind Kind = FailureKind::none;  // with Exception: what kind of failure it was
+    std::string OutputFile;                // with Finished: the path the output took
 };
 
 }  // namespace velmora::media

@@ -23,6 +23,9 @@ TTerminateInfo terminate_info_of(const TranscodeResult& result, int task_index) 
     info.TaskIndex = task_index;
     info.Finished = result.finished && !result.failed;
     info.Exception = result.failed;
+    if (info.Finished) {
+        info.OutputFile = result.output_path;
+    }
     if (result.failed) {
         info.ExceptionMsg =
             result.error_text.empty() ? "The conversion failed." : result.error_text;

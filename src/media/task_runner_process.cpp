@@ -322,7 +322,8 @@ TTerminateInfo ProcessTaskRunner::run(const WorkerTask& task, const TaskEvents& 
     const int status = end_worker(pid_, broken != Broken::no ? 0 : kExitWait_ms);
     if ((broken != Broken::no || !result) && !task.output.FileName.empty()) {
         // A worker that died cannot remove the output it was writing.
-        discard_partial_outputs(task.output.FileName, pid_);
+        discard_partial_outputs(std::filesystem::path(task.output.FileName).parent_path().string(),
+                                pid_);
     }
     pid_ = -1;
 

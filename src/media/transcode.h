@@ -68,6 +68,7 @@ struct TranscodeResult {
     bool failed = false;     // an error ended it
     std::string error_text;  // what went wrong, when failed
     FailureKind kind = FailureKind::none;  // and its kind
+    std::string output_path;  // when finished: the path the output took (see PendingOutput)
 };
 
 // Checks an output before any work: encoders exist (after substitution), the container takes

@@ -128,6 +128,9 @@ TranscodeResult TranscodeSession::run() {
     }
     result.stopped = control_.stop_requested();
     result.finished = !result.stopped;
+    if (result.finished) {
+        result.output_path = pending_ ? pending_->final_path() : output_options_.FileName;
+    }
     return result;
 }
 
@@ -137,6 +140,7 @@ bool TranscodeSession::open_input() {
     if (!input_) {
         return fail(error, FailureKind::input_refused);
     }
+    input_bytes_at_start_ = input_file_bytes();
     video_.input_index = find_main_stream(input_.get(), AVMEDIA_TYPE_VIDEO);
     audio_.input_index = find_main_stream(input_.get(), AVMEDIA_TYPE_AUDIO);
     if (input_options_.ProgramIndex >= 0 &&
@@ -267,7 +271,8 @@ bool TranscodeSession::prepare_output() {
         audio_.input_index = -1;
     }
 
-    pending_ = std::make_unique<PendingOutput>(output_options_.FileName);
+    pending_ = std::make_unique<PendingOutput>(output_options_.FileName,
+                                               replaceable_file_of(output_options_));
     if (!pending_->ok()) {
         return fail(pending_->error_text(), FailureKind::output_unwritable);
     }
@@ -938,12 +943,19 @@ bool TranscodeSession::finish_output() {
             return fail_writing("Cannot write to " + output_options_.FileName, output_->pb->error);
         }
     }
-    output_.reset();  // closes the file before it is renamed
-    if (video_.frames_encoded == 0 && audio_.frames_encoded == 0) {
-        // Stopped before anything was converted: an empty container would not play, and a
-        // file of that name stays as it was.
+    output_.reset();  // closes the file before it is named
+    if (control_.stop_requested()) {
+        // Stopped (by the user, or because whoever started it is gone): a cut-short file under
+        // a final name would look finished, so none is kept.
         pending_->discard();
         return true;
+    }
+    const int64_t input_bytes = input_file_bytes();
+    if (input_bytes_at_start_ > 0 && input_bytes >= 0 && input_bytes < input_bytes_at_start_) {
+        return fail("The input " + input_options_.FileName + " became shorter while it was " +
+                        "converted (" + std::to_string(input_bytes_at_start_) + " bytes, now " +
+                        std::to_string(input_bytes) + ")",
+                    FailureKind::input_cut_short);
     }
     if (!check_written_output()) {
         return false;
@@ -960,6 +972,16 @@ bool TranscodeSession::finish_output() {
     }
     report_progress(true);
     return true;
+}
+
+int64_t TranscodeSession::input_file_bytes() const {
+    std::error_code ec;
+    const std::filesystem::path path(input_options_.FileName);
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return -1;
+    }
+    const auto bytes = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<int64_t>(bytes);
 }
 
 bool TranscodeSession::carry_descriptions() {

@@ -82,6 +82,8 @@ class TranscodeSession {
     bool write_cover();
     // Checks the closed temporary file before it takes the final name.
     bool check_written_output();
+    // The size of the input file now; -1 when it is no regular file or cannot be read.
+    int64_t input_file_bytes() const;
     // How long the output should last: the input's length when what was read of it agrees.
     int64_t expected_duration_us() const;
     void send_preview(const AVFrame* frame);
@@ -105,6 +107,7 @@ class TranscodeSession {
     FramePtr decoded_;
     FramePtr filtered_;
     int64_t start_offset_us_ = 0;  // input time that becomes output time 0
+    int64_t input_bytes_at_start_ = -1;
     int64_t length_limit_us_ = -1;
     int64_t total_duration_us_ = 0;
     int64_t converted_us_ = 0;

@@ -155,7 +155,8 @@ void visit_fields(V& v, T& out) {
       out.AudioSampleRate, out.AudioBitrate, out.AudioVolume, out.AudioLanguage, out.VideoCodec,
       out.VideoPreset, out.VideoTag, out.FrameSize, out.VideoBitrate, out.FrameRate,
       out.FrameAspectRatio, out.DisableVideo, out.TargetType, out.NormType, out.VideoFilters,
-      out.TimeStart_us, out.TimeLength_us);
+      out.TimeStart_us, out.TimeLength_us, out.ExistingFile, out.ReplaceableDevice,
+      out.ReplaceableInode);
 }
 
 template <class V, RecordOf<EngineEnvironment> T>
@@ -187,7 +188,8 @@ void visit_fields(V& v, T& picture) {
 
 template <class V, RecordOf<TranscodeResult> T>
 void visit_fields(V& v, T& result) {
-    v(result.finished, result.stopped, result.failed, result.error_text, result.kind);
+    v(result.finished, result.stopped, result.failed, result.error_text, result.kind,
+      result.output_path);
 }
 
 template <class V, RecordOf<ProbeRequest> T>
@@ -212,6 +214,9 @@ constexpr TThreadPriority last_value(TThreadPriority) {
 }
 constexpr FailureKind last_value(FailureKind) {
     return FailureKind::internal;
+}
+constexpr ExistingOutputFile last_value(ExistingOutputFile) {
+    return ExistingOutputFile::replace_file_of_the_plan;
 }
 
 // Each decode_ refuses a payload that is short, longer than its record or holds a value out of

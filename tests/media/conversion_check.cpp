@@ -1,5 +1,7 @@
 #include "media/conversion_check.h"
 
+#include "media/output_file.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora::testing {
@@ -16,8 +18,13 @@ ConversionOutcome convert_file(const std::filesystem::path& input,
     hooks.on_progress = [&](const velmora::media::TProgressInfo& p) {
         outcome.progress.push_back(p);
     };
+    // A file of an earlier case of the same name is replaced, as with the overwrite option.
+    velmora::media::TOutputOptions replacing = output;
+    replacing.ExistingFile = velmora::media::ExistingOutputFile::replace_file_of_the_plan;
+    velmora::media::record_replaceable_file(replacing);
     outcome.result = velmora::media::transcode(
-        in, output, velmora::media::EngineEnvironment{VELMORA_TEST_LIBAV_DIR}, control, hooks, 3);
+        in, replacing, velmora::media::EngineEnvironment{VELMORA_TEST_LIBAV_DIR}, control, hooks,
+        3);
     if (outcome.result.finished) {
         outcome.facts = read_media(output.FileName);
     }

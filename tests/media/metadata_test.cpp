@@ -348,7 +348,9 @@ TEST_F(Descriptions, ABadOutputFailsTheTaskAndKeepsTheFileOfThatName) {
              std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
          }},
         {"overwritten", [](const std::string& p) { write_file(p, std::string(4096, '\x17')); }},
-        {"removed", [](const std::string& p) { std::filesystem::remove(p); }},
+        // (A pending output has no name that anything could remove it by.)
+        {"cut to its first bytes",
+         [](const std::string& p) { std::filesystem::resize_file(p, 64); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "media/conversion_check.h"
 #include "media/output_file.h"
@@ -110,15 +113,18 @@ TEST_F(Conversion, ProgressCarriesEveryField) {
     }
 }
 
-TEST_F(Conversion, StopFinishesAPlayableFile) {
+TEST_F(Conversion, StopLeavesNoFileThatLooksFinished) {
     TempDir out;
     TOutputOptions o = preset_like(".mp4", "libx264", "libfaac");
     o.FileName = out.file("stopped.mp4");
     TranscodeControl control;
     TranscodeHooks hooks;
     hooks.progress_interval_ms = 1;
+    std::vector<std::string> while_writing;
     hooks.on_progress = [&](const TProgressInfo& p) {
-        if (p.CurrentDuration > 2000000) {
+        if (p.CurrentDuration > 2000000 && !control.stop_requested()) {
+            // Nothing a user or another program could take for a result while it grows.
+            while_writing = folder_entries(out.path());
             control.request_stop();
         }
     };
@@ -126,16 +132,8 @@ TEST_F(Conversion, StopFinishesAPlayableFile) {
     EXPECT_TRUE(result.stopped) << result.error_text;
     EXPECT_FALSE(result.finished);
     EXPECT_FALSE(result.failed);
-    const MediaFacts facts = read_media(o.FileName);
-    ASSERT_TRUE(facts.readable) << facts.error;
-    EXPECT_GT(facts.duration_s, 1.5);
-    EXPECT_LT(facts.duration_s, 15.0);
-    ASSERT_EQ(facts.count("video"), 1);
-    // Every converted frame decodes: ffmpeg reads the file to its end without an error.
-    const std::string decode =
-        command_output("ffmpeg -nostdin -v error -i '" + o.FileName + "' -f null -");
-    EXPECT_EQ(decode, "");
-    EXPECT_EQ(folder_entries(out.path()), std::vector<std::string>{"stopped.mp4"});
+    EXPECT_EQ(while_writing, std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(out.path()), std::vector<std::string>{});
 }
 
 TEST_F(Conversion, PauseHoldsTheWorkUntilResumed) {
@@ -207,21 +205,125 @@ TEST_F(Conversion, FailureKeepsAnExistingFileAndLeavesNothingElse) {
     EXPECT_EQ(read_file(existing), "the previous conversion");
     EXPECT_EQ(folder_entries(out.path()), (std::vector<std::string>{"bad.mp4", "result.mp4"}));
 
-    // Success replaces it.
+    // Success keeps it and takes the next numbered name...
     result = transcode(input_of(clip()), o, kEnv, control, {}, 0);
     EXPECT_TRUE(result.finished) << result.error_text;
+    EXPECT_EQ(result.output_path, out.file("result_1.mp4"));
+    EXPECT_EQ(read_file(existing), "the previous conversion");
+    EXPECT_TRUE(read_media(out.file("result_1.mp4")).readable);
+    // ... unless the overwrite option lets it replace the file the run planned over.
+    o.ExistingFile = velmora::media::ExistingOutputFile::replace_file_of_the_plan;
+    velmora::media::record_replaceable_file(o);
+    result = transcode(input_of(clip()), o, kEnv, control, {}, 0);
+    EXPECT_TRUE(result.finished) << result.error_text;
+    EXPECT_EQ(result.output_path, existing);
     EXPECT_TRUE(read_media(existing).readable);
+    EXPECT_EQ(folder_entries(out.path()),
+              (std::vector<std::string>{"bad.mp4", "result.mp4", "result_1.mp4"}));
 }
 
-TEST(PartialOutputs, WhatACrashedProcessLeftIsRemoved) {
+// Two conversions into one name, the first held until the second is done: both files stay,
+// and a file that appears after the run planned is never replaced, overwrite option or not.
+TEST_F(Conversion, AFinishedOutputNeverReplacesAFileThatAppearedMeanwhile) {
+    for (const auto rule : {velmora::media::ExistingOutputFile::take_numbered_name,
+                            velmora::media::ExistingOutputFile::replace_file_of_the_plan}) {
+        TempDir out;
+        TOutputOptions o = preset_like(".mp4", "mpeg4", "aac");
+        o.FileName = out.file("race.mp4");
+        o.ExistingFile = rule;
+        velmora::media::record_replaceable_file(o);  // nothing there yet
+        TranscodeControl held;
+        held.set_paused(true);
+        TranscodeResult first;
+        std::thread worker([&] { first = transcode(input_of(clip()), o, kEnv, held, {}, 0); });
+        ASSERT_TRUE(wait_until_holding(held));
+        TranscodeControl control;
+        const TranscodeResult second = transcode(input_of(clip()), o, kEnv, control, {}, 1);
+        held.set_paused(false);
+        worker.join();
+        ASSERT_TRUE(first.finished && second.finished) << first.error_text << second.error_text;
+        EXPECT_EQ(second.output_path, out.file("race.mp4"));
+        EXPECT_EQ(first.output_path, out.file("race_1.mp4"));
+        EXPECT_TRUE(read_media(out.file("race.mp4")).readable);
+        EXPECT_TRUE(read_media(out.file("race_1.mp4")).readable);
+        EXPECT_EQ(folder_entries(out.path()), (std::vector<std::string>{"race.mp4", "race_1.mp4"}));
+    }
+}
+
+TEST_F(Conversion, AnInputCutShortWhileConvertingFailsTheTask) {
     TempDir out;
-    for (const char* name : {".movie.part-4242-0-17.mp4", ".movie.part-4243-0-17.mp4", "movie.mp4",
-                             ".other.part-4242-0-1.mp4"}) {
+    const std::string input = out.file("growing.mp4");
+    std::filesystem::copy_file(long_clip(), input);
+    TOutputOptions o = preset_like(".avi", "mpeg4", "libmp3lame");
+    o.FileName = out.file("cut.avi");
+    TranscodeControl control;
+    TranscodeHooks hooks;
+    hooks.progress_interval_ms = 1;
+    bool cut = false;
+    hooks.on_progress = [&](const TProgressInfo& p) {
+        if (p.CurrentDuration > 1000000 && !cut) {
+            cut = true;
+            std::filesystem::resize_file(input, std::filesystem::file_size(input) / 2);
+        }
+    };
+    const TranscodeResult result = transcode(input_of(input), o, kEnv, control, hooks, 0);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.kind, velmora::media::FailureKind::input_cut_short) << result.error_text;
+    EXPECT_EQ(folder_entries(out.path()), std::vector<std::string>{"growing.mp4"});
+}
+
+// Names up to the file system's longest convert; a longer one is cut short before its
+// extension, at a whole character.
+TEST_F(Conversion, LongNamesConvertUpToTheLongestTheFolderHolds) {
+    TempDir out;
+    const int longest = velmora::media::longest_file_name(out.path().string());
+    std::string chinese;
+    while (chinese.size() + 3 + 4 <= static_cast<size_t>(longest)) {
+        chinese += "视";  // three bytes
+    }
+    struct Case {
+        std::string asked;
+        std::string written;
+    };
+    const std::string cut = chinese.substr(0, (longest - 4) / 3 * 3) + ".mp4";
+    for (const Case& c :
+         {Case{chinese + ".mp4", chinese + ".mp4"}, Case{chinese + "视视视.mp4", cut}}) {
+        TOutputOptions o = preset_like(".mp4", "mpeg4", "aac");
+        o.FileName = out.file(c.asked);
+        TranscodeControl control;
+        const TranscodeResult result = transcode(input_of(clip()), o, kEnv, control, {}, 0);
+        ASSERT_TRUE(result.finished) << result.error_text;
+        EXPECT_EQ(result.output_path, out.file(c.written));
+        EXPECT_TRUE(read_media(result.output_path).readable);
+        std::filesystem::remove(result.output_path);
+    }
+    EXPECT_EQ(velmora::media::fitted_file_name("ab视", "_1", ".mp4", 10), "ab_1.mp4");
+}
+
+// What an ended process left of its outputs goes at the next run; a live process's stays.
+TEST(PartialOutputs, WhatAnEndedProcessLeftIsRemoved) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+    TempDir out;
+    const std::vector<std::string> names = {".velmora-" + ended + "-3.part",
+                                            ".movie.part-" + ended + "-0-17.mp4",
+                                            ".velmora-" + alive + "-1.part",
+                                            ".movie.part-" + alive + "-0-17.mp4",
+                                            "movie.mp4",
+                                            ".velmora-notes.part"};
+    for (const std::string& name : names) {
         write_file(out.path() / name, "x");
     }
-    velmora::media::discard_partial_outputs(out.file("movie.mp4"), 4242);
+    velmora::media::discard_partial_outputs(out.path().string());
     EXPECT_EQ(folder_entries(out.path()),
-              (std::vector<std::string>{".movie.part-4243-0-17.mp4", ".other.part-4242-0-1.mp4",
+              (std::vector<std::string>{".movie.part-" + alive + "-0-17.mp4",
+                                        ".velmora-" + alive + "-1.part", ".velmora-notes.part",
                                         "movie.mp4"}));
 }
 
