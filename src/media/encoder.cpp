@@ -211,6 +211,11 @@ bool Encoder::running() const {
     return run_running_ > 0 || !waiting_.empty();
 }
 
+int Encoder::tasks_taken() const {
+    std::lock_guard lock(mutex_);
+    return run_running_;
+}
+
 bool Encoder::paused() const {
     std::lock_guard lock(mutex_);
     return paused_;

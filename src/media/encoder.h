@@ -88,6 +88,8 @@ class Encoder {
     void stop_and_wait();
     // A task runs or waits to start.
     bool running() const;
+    // How many tasks a worker has taken (started, maybe paused).
+    int tasks_taken() const;
     bool paused() const;
 
     // Live preview of the frames being converted; takes effect at once, also during a run.

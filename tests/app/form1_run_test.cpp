@@ -567,10 +567,7 @@ void Form1RunTest::stopping_a_one_job_run_brings_the_run_end() {
     start(w);
     w.form->btnPauseClick();
     QVERIFY(w.encoder.paused());
-    // The worker has taken the task once its output is there (under a temporary name).
-    QVERIFY(QTest::qWaitFor(
-        [&] { return !QDir(w.output_folder()).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
-        kRunTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return w.encoder.tasks_taken() == 1; }, kRunTimeoutMs));
     w.form->btnStopClick();
     QVERIFY(!w.encoder.running());
     QTRY_VERIFY_WITH_TIMEOUT(on(w, ControlGroup::Clear), 10000);
