@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +18,46 @@ std::function<void(const std::string&)>& check_hook() {
     return hook;
 }
 
+// Muxers whose files a demuxer of another name reads. The rest have a demuxer of their own name
+// (or among its names: "mp4", "3gp" and "mov" find "mov,mp4,m4a,3gp,3g2,mj2").
+constexpr std::pair<std::string_view, const char*> kReadBy[] = {
+    {"adts", "aac"},
+    {"latm", "loas"},
+    {"mp2", "mp3"},
+    {"ipod", "mov"},
+    {"ismv", "mov"},
+    {"psp", "mov"},
+    {"f4v", "mov"},
+    {"dvd", "mpeg"},
+    {"svcd", "mpeg"},
+    {"vcd", "mpeg"},
+    {"vob", "mpeg"},
+    {"asf_stream", "asf"},
+    {"amv", "avi"},
+    {"avm2", "swf"},
+    {"mpeg1video", "mpegvideo"},
+    {"mpeg2video", "mpegvideo"},
+    {"mxf_d10", "mxf"},
+    {"mxf_opatom", "mxf"},
+    {"oga", "ogg"},
+    {"ogv", "ogg"},
+    {"opus", "ogg"},
+    {"spx", "ogg"},
+};
+
+// A stream counts when the demuxer learnt what it holds: a demuxer told which format to read
+// makes a stream of garbage too, without a sample rate or a picture size.
+bool known_audio(const AVCodecParameters& par) {
+    return par.codec_type == AVMEDIA_TYPE_AUDIO && par.codec_id != AV_CODEC_ID_NONE &&
+           par.sample_rate > 0 && par.ch_layout.nb_channels > 0;
+}
+
+bool known_video(const AVStream& stream) {
+    const AVCodecParameters& par = *stream.codecpar;
+    return par.codec_type == AVMEDIA_TYPE_VIDEO && par.codec_id != AV_CODEC_ID_NONE &&
+           par.width > 0 && par.height > 0 && !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
 std::string seconds_text(int64_t us) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(us) / AV_TIME_BASE);
@@ -24,6 +65,21 @@ std::string seconds_text(int64_t us) {
 }
 
 }  // namespace
+
+const AVInputFormat* demuxer_for_muxer(const std::string& muxer) {
+    if (muxer.empty()) {
+        return nullptr;
+    }
+    if (const AVInputFormat* same = av_find_input_format(muxer.c_str())) {
+        return same;
+    }
+    for (const auto& [name, demuxer] : kReadBy) {
+        if (name == muxer) {
+            return av_find_input_format(demuxer);
+        }
+    }
+    return nullptr;
+}
 
 bool durations_agree(int64_t expected_us, int64_t actual_us, int64_t frame_us) {
     if (expected_us <= 0 || actual_us <= 0) {
@@ -43,9 +99,12 @@ std::string check_output_file(const std::string& path, const OutputExpectation& 
     if (size == 0) {
         return "The converted file is empty";
     }
+    // Read in the format it was written in: a guess from the first bytes fails for a raw stream
+    // of a few frames (a short sound as ADTS or AC-3 is a few hundred bytes).
+    const AVInputFormat* demuxer = demuxer_for_muxer(expected.format);
     AVFormatContext* raw = nullptr;
     const std::string url = "file:" + path;
-    int ret = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
+    int ret = avformat_open_input(&raw, url.c_str(), demuxer, nullptr);
     if (ret < 0) {
         return describe_av_error("The converted file cannot be read back", ret);
     }
@@ -58,10 +117,8 @@ std::string check_output_file(const std::string& path, const OutputExpectation& 
     bool has_audio = false;
     for (unsigned i = 0; i < file->nb_streams; ++i) {
         const AVStream* stream = file->streams[i];
-        const AVMediaType type = stream->codecpar->codec_type;
-        has_video = has_video || (type == AVMEDIA_TYPE_VIDEO &&
-                                  !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
-        has_audio = has_audio || type == AVMEDIA_TYPE_AUDIO;
+        has_video = has_video || known_video(*stream);
+        has_audio = has_audio || known_audio(*stream->codecpar);
     }
     if (expected.video && !has_video) {
         return "The converted file holds no video stream";
