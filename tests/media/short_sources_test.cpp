@@ -97,8 +97,7 @@ void expect_sound_of(const velmora::media::TOutputOptions& output, double second
     }
 }
 
-// A sound source: how long, and its layout. The cases alternate mono and stereo, 44.1 and
-// 48 kHz, so that each length meets each layout across the presets.
+// A sound source: how long, and its layout.
 struct SoundCase {
     int preset_code = 0;
     double seconds = 0.0;
@@ -111,17 +110,24 @@ void PrintTo(const SoundCase& c, std::ostream* os) {
         << c.sample_rate << " Hz";
 }
 
+// Every audio preset with each length in each layout. Whether libavformat could guess the
+// format of a few frames hangs on their very bytes: of the raw streams that once failed the
+// output check, some did only at 44.1 kHz, some only in stereo. The conversions are small.
 std::vector<SoundCase> sound_cases() {
     const double kLengths[] = {0.02, 0.1, 1.0};
+    const int kChannels[] = {1, 2};
+    const int kRates[] = {44100, 48000};
     std::vector<SoundCase> cases;
     for (const presets::PresetDefaults& row : presets::defaults_table()) {
         if (!row.disable_video) {
             continue;
         }
         for (double seconds : kLengths) {
-            const size_t n = cases.size();
-            cases.push_back(
-                SoundCase{row.code, seconds, n % 2 == 0 ? 1 : 2, n / 2 % 2 == 0 ? 44100 : 48000});
+            for (int channels : kChannels) {
+                for (int rate : kRates) {
+                    cases.push_back(SoundCase{row.code, seconds, channels, rate});
+                }
+            }
         }
     }
     return cases;
