@@ -120,6 +120,7 @@ std::string parse_mpeg_audio(const std::string& path, FileContents& contents) {
         in.read(reinterpret_cast<char*>(chunk.data()), kChunk);
         int left = static_cast<int>(in.gcount());
         end = left == 0;  // an empty call flushes the parser
+        std::fill_n(chunk.begin() + left, AV_INPUT_BUFFER_PADDING_SIZE, uint8_t{0});
         const uint8_t* data = chunk.data();
         do {
             uint8_t* frame = nullptr;
