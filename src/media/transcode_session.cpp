@@ -1086,6 +1086,7 @@ bool TranscodeSession::check_written_output() {
     if (video_.output_stream && video_.encoder) {
         expected.frame_us = av_rescale_q(1, video_.encoder_time_base, kMicroseconds);
     }
+    expected.format = plan_.format->name;
     const std::string problem = check_output_file(pending_->temporary_path(), expected);
     if (!problem.empty()) {
         // The temporary file goes; a file of the final name stays as it was.

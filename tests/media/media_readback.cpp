@@ -6,7 +6,9 @@
 #include <iterator>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/error.h>
 }
 
 namespace velmora::testing {
@@ -110,6 +112,146 @@ MediaFacts read_media(const std::filesystem::path& path) {
     }
     avformat_close_input(&context);
     return facts;
+}
+
+namespace {
+
+std::string av_text(const std::string& doing, int error) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return doing + ": " + text;
+}
+
+// Takes what the decoder has ready into decoded; false on a decoding error.
+bool drain(AVCodecContext* decoder, AVFrame* frame, DecodedStream& decoded) {
+    for (;;) {
+        const int ret = avcodec_receive_frame(decoder, frame);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+            return true;
+        }
+        if (ret < 0) {
+            decoded.error = av_text("cannot decode", ret);
+            return false;
+        }
+        ++decoded.frames;
+        if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+            decoded.samples += frame->nb_samples;
+            decoded.sample_rate = frame->sample_rate;
+            decoded.channels = frame->ch_layout.nb_channels;
+        }
+        av_frame_unref(frame);
+    }
+}
+
+}  // namespace
+
+DecodedStream decode_stream(const std::filesystem::path& path, const std::string& type,
+                            const AVInputFormat* format) {
+    DecodedStream decoded;
+    const AVMediaType media = type == "video" ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    AVFormatContext* context = nullptr;
+    int ret = avformat_open_input(&context, path.c_str(), format, nullptr);
+    if (ret < 0) {
+        decoded.error = av_text("cannot open " + path.string(), ret);
+        return decoded;
+    }
+    AVCodecContext* decoder = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const AVCodec* codec = nullptr;
+    int index = -1;
+    if ((ret = avformat_find_stream_info(context, nullptr)) < 0) {
+        decoded.error = av_text("cannot read the streams of " + path.string(), ret);
+    } else if ((index = av_find_best_stream(context, media, -1, -1, &codec, 0)) < 0) {
+        decoded.error = av_text("no " + type + " stream to decode", index);
+    } else if (!(decoder = avcodec_alloc_context3(codec)) || !packet || !frame) {
+        decoded.error = "out of memory";
+    } else if ((ret = avcodec_parameters_to_context(decoder, context->streams[index]->codecpar)) <
+                   0 ||
+               (ret = avcodec_open2(decoder, codec, nullptr)) < 0) {
+        decoded.error = av_text("cannot open the " + std::string(codec->name) + " decoder", ret);
+    } else {
+        bool sound = true;
+        while (sound && av_read_frame(context, packet) >= 0) {
+            if (packet->stream_index == index) {
+                ret = avcodec_send_packet(decoder, packet);
+                if (ret < 0) {
+                    decoded.error = av_text("cannot decode", ret);
+                    sound = false;
+                }
+            }
+            av_packet_unref(packet);
+            sound = sound && drain(decoder, frame, decoded);
+        }
+        if (sound) {
+            avcodec_send_packet(decoder, nullptr);
+            sound = drain(decoder, frame, decoded);
+        }
+        decoded.decoded = sound;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&context);
+    return decoded;
+}
+
+DecodedStream decode_elementary_stream(const std::filesystem::path& path,
+                                       const std::string& codec_name) {
+    DecodedStream decoded;
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    const AVCodec* codec = avcodec_find_decoder_by_name(codec_name.c_str());
+    AVCodecParserContext* parser = codec ? av_parser_init(codec->id) : nullptr;
+    AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int ret = 0;
+    if (!parser || !decoder || !packet || !frame) {
+        decoded.error = "no parser or decoder for " + codec_name;
+    } else if ((ret = avcodec_open2(decoder, codec, nullptr)) < 0) {
+        decoded.error = av_text("cannot open the " + codec_name + " decoder", ret);
+    } else {
+        // The parser reads a little past what it is given.
+        std::vector<uint8_t> padded(bytes);
+        padded.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        const uint8_t* data = padded.data();
+        int left = static_cast<int>(bytes.size());
+        bool sound = true;
+        // The last call, with nothing left, flushes the parser.
+        for (bool flushed = false; sound && !flushed;) {
+            flushed = left == 0;
+            const int used = av_parser_parse2(parser, decoder, &packet->data, &packet->size, data,
+                                              left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            if (used < 0) {
+                decoded.error = av_text("cannot split into frames", used);
+                sound = false;
+                break;
+            }
+            data += used;
+            left -= used;
+            if (packet->size > 0) {
+                ret = avcodec_send_packet(decoder, packet);
+                if (ret < 0) {
+                    decoded.error = av_text("cannot decode", ret);
+                    sound = false;
+                }
+                sound = sound && drain(decoder, frame, decoded);
+            }
+        }
+        if (sound) {
+            avcodec_send_packet(decoder, nullptr);
+            sound = drain(decoder, frame, decoded);
+        }
+        decoded.decoded = sound;
+    }
+    // The packet's data belonged to the parser.
+    packet->data = nullptr;
+    packet->size = 0;
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    av_parser_close(parser);
+    return decoded;
 }
 
 std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {

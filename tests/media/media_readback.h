@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct AVInputFormat;
+
 namespace velmora::testing {
 
 // Tags as libavformat reads them back, keys as the demuxer spells them.
@@ -53,6 +55,30 @@ struct MediaFacts {
 
 // Opens path and reads its stream information.
 MediaFacts read_media(const std::filesystem::path& path);
+
+// What the first audio or video stream of a file decodes to, read to its end.
+struct DecodedStream {
+    bool decoded = false;  // the file opened, the stream was there, and no packet failed
+    std::string error;
+    int64_t frames = 0;   // pictures, or blocks of sound
+    int64_t samples = 0;  // of sound, per channel
+    int sample_rate = 0;
+    int channels = 0;
+
+    // How long the decoded sound lasts.
+    double audio_seconds() const { return sample_rate > 0 ? double(samples) / sample_rate : 0.0; }
+};
+
+// Decodes the first stream of type "audio" or "video" in path, read with the demuxer format
+// (null: guessed from the file).
+DecodedStream decode_stream(const std::filesystem::path& path, const std::string& type,
+                            const AVInputFormat* format = nullptr);
+
+// Decodes a file that is one raw stream of codec_name's frames (as "mp2"), split into frames by
+// libavcodec's parser: for a stream libavformat's demuxer cannot open, such as a single MPEG
+// audio frame.
+DecodedStream decode_elementary_stream(const std::filesystem::path& path,
+                                       const std::string& codec_name);
 
 // The bytes of a file.
 std::vector<uint8_t> read_bytes(const std::filesystem::path& path);

@@ -383,6 +383,17 @@ TEST_F(Descriptions, TheOutputCheckWantsTheWrittenStreamsAndLength) {
         run_ffmpeg("-i '" + dir_->file("film.mp4") + "' -c:v flv1 -c:a libmp3lame -ar 44100",
                    path("film.swf")));
     write_file(path("garbage.mp4"), std::string(4096, '\x17'));
+    // Raw streams of a short sound, too few bytes for libavformat to guess their format, and an
+    // MP2 of a single frame, which its demuxer does not open at all.
+    const std::string tick = "-f lavfi -i sine=frequency=1000:duration=0.02 -ac 2 -ar 48000";
+    ASSERT_TRUE(run_ffmpeg(tick + " -c:a aac -f adts", path("tick.aac")));
+    ASSERT_TRUE(run_ffmpeg(tick + " -c:a ac3", path("tick.ac3")));
+    ASSERT_TRUE(run_ffmpeg(tick + " -c:a mp2", path("tick.mp2")));
+    // An AVI whose header declares a video stream that holds no picture.
+    ASSERT_TRUE(
+        run_ffmpeg("-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=duration=1"
+                   " -frames:v 0 -t 1 -c:v mpeg4 -c:a mp2",
+                   path("no_picture.avi")));
     struct Case {
         const char* file;
         OutputExpectation expected;
@@ -398,9 +409,20 @@ TEST_F(Descriptions, TheOutputCheckWantsTheWrittenStreamsAndLength) {
         {"film.swf", {true, true, 100000000}, ""},  // no length known
         {"missing.mp4", {false, true, 0}, "missing"},
         {"garbage.mp4", {false, true, 0}, "cannot be read back"},
+        // Read with the demuxer of the muxer that wrote them.
+        {"tick.aac", {false, true, 20000, 0, "adts"}, ""},
+        {"tick.ac3", {false, true, 20000, 0, "ac3"}, ""},
+        {"tick.mp2", {false, true, 20000, 0, "mp2"}, ""},
+        {"tick.mp2", {false, true, 3000000, 0, "mp2"}, "lasts 0.02 s"},
+        {"film.mp4", {true, true, 2000000, 0, "mp4"}, ""},
+        {"no_picture.avi", {true, true, 0, 0, "avi"}, "no video stream"},
+        // Told the format, a demuxer reads garbage as a stream it learns nothing of.
+        {"garbage.mp4", {false, true, 0, 0, "mp4"}, "cannot be read back"},
+        {"garbage.mp4", {false, true, 0, 0, "ac3"}, "no audio stream"},
+        {"garbage.mp4", {false, true, 0, 0, "mp2"}, "cannot be read back"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + " read as \"" + c.expected.format + "\"");
         const std::string problem =
             velmora::media::check_output_file(dir_->file(c.file), c.expected);
         if (std::string(c.problem).empty()) {
