@@ -375,7 +375,8 @@ bool TranscodeSession::setup_video(Lane& lane) {
     if (video.display_aspect.num > 0) {
         description += ",setdar=" + q_text(video.display_aspect);
     }
-    description += ",fps=" + q_text(rate);
+    // A source of one picture still gives one, whatever the rate.
+    description += ",fps=" + q_text(rate) + ":eof_action=pass";
     if (!colours.convert_before_scaling) {
         description = join_filters(description, colours.to_sdr);
     }

@@ -146,8 +146,8 @@ TEST_F(HeldCoreRun, StoppedConversionEndsWithoutAnError) {
     EXPECT_LT(progress.back().CurrentDuration, progress.back().TotalDuration);
     EXPECT_FALSE(ends[0].Finished);
     EXPECT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg;
-    // What was converted before the stop is kept as a playable file.
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "clip.avi"));
+    // A stopped conversion leaves no file that could be taken for a finished one.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "clip.avi"));
 }
 
 }  // namespace
