@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/convert_progress.h"
+#include "app/interrupt_signals.h"
 #include "convert/job_from_file.h"
 #include "convert/preset_choice.h"
 #include "convert/run_progress.h"
@@ -140,16 +141,19 @@ int terminal_columns() {
 struct RunCounts {
     int converted = 0;
     int failed = 0;
-    int skipped = 0;  // found unreadable by the conversion itself
+    int skipped = 0;                       // found unreadable by the conversion itself
+    std::vector<std::string> interrupted;  // the files a signal stopped or kept from starting
 };
 
 // Converts the planned jobs.
 RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
                     const std::vector<jobs::JobRowTexts>& rows, int threads,
-                    ConvertProgress& progress, Verbosity verbosity) {
+                    ConvertProgress& progress, Verbosity verbosity,
+                    const InterruptSignals& interrupts) {
     const int total = static_cast<int>(rows.size());
     RunCounts counts;
     bool run_ended = false;
+    std::vector<bool> ended(rows.size(), false);
     auto label = [&](int task) {
         return "[" + std::to_string(task + 1) + "/" + std::to_string(total) + "] " +
                file_name_of(rows[static_cast<size_t>(task)].caption);
@@ -175,13 +179,22 @@ RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
             return;
         }
         if (info.Finished && !info.Exception) {
+            ended[static_cast<size_t>(info.TaskIndex)] = true;
             ++counts.converted;
-            progress.task_ended(info.TaskIndex, verbosity == Verbosity::quiet
-                                                    ? std::string()
-                                                    : label(info.TaskIndex) + ": 100%");
+            std::string line;
+            if (verbosity == Verbosity::verbose) {
+                line = label(info.TaskIndex) + ": 100% -> " + info.OutputFile;
+            } else if (verbosity == Verbosity::normal) {
+                line = label(info.TaskIndex) + ": 100%";
+            }
+            progress.task_ended(info.TaskIndex, line);
             return;
         }
         progress.task_ended(info.TaskIndex, {});
+        if (!info.Exception) {
+            return;  // stopped: counted with the interrupted files below
+        }
+        ended[static_cast<size_t>(info.TaskIndex)] = true;
         if (info.Kind == media::FailureKind::input_refused) {
             ++counts.skipped;
             progress.message(
@@ -196,10 +209,22 @@ RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
     while (!run_ended) {
         queue.wait_for_notifications(100);
         queue.pump();
+        if (interrupts.received() != 0) {
+            // No task starts any more; the running ones stop and their outputs go.
+            encoder.stop_and_wait();
+            queue.pump();
+            break;
+        }
     }
     progress.finish();
-    // Stopped tasks and any without an end count as failed.
-    counts.failed = total - counts.converted - counts.skipped;
+    for (size_t task = 0; task < rows.size(); ++task) {
+        if (!ended[task] && interrupts.received() != 0) {
+            counts.interrupted.push_back(rows[task].caption);
+        }
+    }
+    // Any other task without an end counts as failed.
+    counts.failed =
+        total - counts.converted - counts.skipped - static_cast<int>(counts.interrupted.size());
     return counts;
 }
 
@@ -235,6 +260,8 @@ int run_convert_command(const ConvertRequest& arguments, char** argv) {
     // file, the one worker it needs, forked now).
     media::WorkerCommand worker = media::forked_worker_command(
         probe_first ? media::WorkerStarts::many : media::WorkerStarts::one);
+    // From here on a Ctrl-C or a kill ends the command in order.
+    const InterruptSignals interrupts;
     media::NotificationQueue queue;
     media::Encoder encoder(queue, media::core_engine_backend(), std::move(worker));
     std::atomic<bool> stop_probing{false};
@@ -334,12 +361,29 @@ int run_convert_command(const ConvertRequest& arguments, char** argv) {
             std::cerr << "velmora --convert: " << problem->message << "\n";
             return 1;
         }
-        counts = run_tasks(queue, encoder, rows, arguments.threads, progress, verbosity);
+        if (interrupts.received() == 0) {
+            counts =
+                run_tasks(queue, encoder, rows, arguments.threads, progress, verbosity, interrupts);
+        } else {
+            for (const jobs::JobRowTexts& row : rows) {
+                counts.interrupted.push_back(row.caption);
+            }
+        }
     }
     skipped += counts.skipped;
+    for (const std::string& file : counts.interrupted) {
+        std::cerr << "velmora --convert: interrupted " << file << ": not converted\n";
+    }
     if (verbosity != Verbosity::quiet) {
         std::cout << "converted " << counts.converted << ", failed " << counts.failed
-                  << ", skipped " << skipped << "; outputs in " << output_folder << std::endl;
+                  << ", skipped " << skipped;
+        if (interrupts.received() != 0) {
+            std::cout << ", interrupted " << counts.interrupted.size();
+        }
+        std::cout << "; outputs in " << output_folder << std::endl;
+    }
+    if (const int signal_number = interrupts.received(); signal_number != 0) {
+        return with_output_written(InterruptSignals::exit_status(signal_number));
     }
     return with_output_written(counts.failed == 0 && skipped == 0 ? 0 : 1);
 }

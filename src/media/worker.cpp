@@ -37,6 +37,10 @@ int run_on_record_stream(const std::function<int(int in_fd, int out_fd)>& body) 
     }
     dup2(2, 1);
     signal(SIGPIPE, SIG_IGN);
+    // A Ctrl-C at the terminal reaches every process of the command; what becomes of the work
+    // is for the process that started it to say (it stops the work, or its end closes the
+    // stream, which stops it too).
+    signal(SIGINT, SIG_IGN);
     const int status = body(in_fd, out_fd);
     close(in_fd);
     close(out_fd);
@@ -82,7 +86,7 @@ int run_worker(int in_fd, int out_fd, const TranscodeFunction& transcode) {
         Record request;
         for (;;) {
             if (reader.read(request) != ReadStatus::record) {
-                // The encoder object is gone: finish the output properly and end.
+                // Whoever started it is gone: stop, which leaves no output, and end.
                 control.request_stop();
                 std::lock_guard lock(ack_mutex);
                 peer_gone = true;

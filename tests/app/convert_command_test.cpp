@@ -1,5 +1,8 @@
 // `velmora --convert` run as a process on the built program.
+#include <signal.h>
 #include <sys/stat.h>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -51,6 +54,8 @@ class ConvertCommandTest : public QObject {
     void unusable_arguments_are_refused_data();
     void unusable_arguments_are_refused();
     void an_entry_the_list_does_not_offer_is_refused_with_the_entries();
+    void an_interrupted_run_leaves_no_output_and_no_process_data();
+    void an_interrupted_run_leaves_no_output_and_no_process();
     void help_documents_the_mode();
     void the_notification_sound_lies_beside_the_program();
 };
@@ -215,6 +220,66 @@ void ConvertCommandTest::an_entry_the_list_does_not_offer_is_refused_with_the_en
                  run.err.contains("保持原分辨率"),
              qPrintable(run.err));
     QVERIFY(!std::filesystem::exists("/nonexistent/x"));
+}
+
+// The processes whose command line names text (a worker is a copy of the command, arguments
+// and all).
+QStringList processes_naming(const QString& text) {
+    QStringList found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        QFile cmdline(q(entry.path() / "cmdline"));
+        if (entry.path().filename().string().find_first_not_of("0123456789") == std::string::npos &&
+            cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toUtf8())) {
+            found << q(entry.path().filename());
+        }
+    }
+    return found;
+}
+
+void ConvertCommandTest::an_interrupted_run_leaves_no_output_and_no_process_data() {
+    QTest::addColumn<int>("signal_number");
+    QTest::addColumn<int>("exit_code");  // -1: the signal ends it
+    QTest::newRow("Ctrl-C") << SIGINT << 130;
+    QTest::newRow("kill") << SIGTERM << 143;
+    QTest::newRow("kill -9") << SIGKILL << -1;
+}
+
+// A run stopped by a signal mid-task: no file under a final name, no hidden part either, no
+// worker left running, and (when it can) a summary naming the file.
+void ConvertCommandTest::an_interrupted_run_leaves_no_output_and_no_process() {
+    QFETCH(int, signal_number);
+    QFETCH(int, exit_code);
+    velmora::testing::TempDir dir;
+    QVERIFY(velmora::testing::make_av_clip(dir.path() / "long.mp4", 20.0));
+    const auto out = dir.path() / "out";
+    QProcess process;
+    process.start(QStringLiteral(VELMORA_EXECUTABLE),
+                  {"--convert", "--preset", "302", "--out", q(out), q(dir.path() / "long.mp4")});
+    // Mid-task once it reports progress.
+    QString run_out;
+    while (!run_out.contains("%") && process.waitForReadyRead(60000)) {
+        run_out += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    QVERIFY2(run_out.contains("%"), qPrintable(run_out));
+    QVERIFY(!run_out.contains("100%"));
+    ::kill(static_cast<pid_t>(process.processId()), signal_number);
+    QVERIFY(process.waitForFinished(60000));
+    run_out += QString::fromUtf8(process.readAllStandardOutput());
+    const QString run_err = QString::fromUtf8(process.readAllStandardError());
+    if (exit_code < 0) {
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exit_code);
+        QVERIFY2(run_err.contains("interrupted " + q(dir.path() / "long.mp4")),
+                 qPrintable(run_err));
+        QVERIFY2(run_out.contains("converted 0, failed 0, skipped 0, interrupted 1"),
+                 qPrintable(run_out));
+    }
+    // Its worker notices its end and goes, and takes its unfinished output with it.
+    QTRY_VERIFY_WITH_TIMEOUT(processes_naming(q(out)).isEmpty(), 20000);
+    QCOMPARE(QDir(q(out)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void ConvertCommandTest::help_documents_the_mode() {
