@@ -92,12 +92,18 @@ std::string apply_picks(const ConvertRequest& arguments, convert::PresetChoice& 
     return {};
 }
 
-// The output folder the window uses, read without writing option.ini.
+// The output folder the window uses, read without writing option.ini: the stored one when it
+// is an absolute path (the window refuses any other), else the default one.
 std::string window_output_folder(const platform::AppPaths& paths) {
     const settings::IniFile ini(QFile::encodeName(paths.settings_file).toStdString());
-    if (const std::optional<std::string> stored = settings::read_present(
-            ini, settings::keys::kOutPathSection, settings::keys::kOutPath)) {
-        return *stored;
+    try {
+        if (const std::optional<std::string> stored = settings::read_present(
+                ini, settings::keys::kOutPathSection, settings::keys::kOutPath);
+            stored && std::filesystem::path(*stored).is_absolute()) {
+            return *stored;
+        }
+    } catch (const std::exception&) {
+        // An option.ini that cannot be read holds no folder.
     }
     return QFile::encodeName(paths.default_output_folder).toStdString();
 }

@@ -27,6 +27,9 @@ void TForm1::set_output_folder(const QString& folder) {
 }
 
 void TForm1::Button17Click() {
+    // The default folder is in use even when option.ini cannot record it (the read then throws
+    // to say so): no output path is ever built from an empty folder.
+    set_output_folder(paths_.default_output_folder);
     const std::string folder =
         settings::read_output_folder(ini_, to_std(paths_.default_output_folder));
     set_output_folder(QFile::decodeName(QByteArray::fromStdString(folder)));

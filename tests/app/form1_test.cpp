@@ -459,7 +459,9 @@ void Form1Test::settings_write_failure_ends_start_up_and_is_shown() {
     QCOMPARE(form.format_changes_run(), 0);
     QCOMPARE(form.bsSkinOfficeComboBox1()->item_count(), 0);
     QVERIFY(!form.bsSkinData1().loaded());
-    QVERIFY(form.FileOutPutPath().isEmpty());
+    // The default folder is in use, unsaved: nothing is ever written into "/".
+    QCOMPARE(form.FileOutPutPath(), harness.paths.default_output_folder);
+    QCOMPARE(form.Video_OutPut_Folder_Edit()->text(), harness.paths.default_output_folder);
 }
 
 void Form1Test::browse_confirm_cancel_or_missing_folder_data() {
