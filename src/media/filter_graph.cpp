@@ -119,6 +119,15 @@ int FilterChain::pull(AVFrame* frame) {
     return av_buffersink_get_frame(sink_, frame);
 }
 
+int FilterChain::filter_one(const AVFrame& frame, AVFrame* out) {
+    FramePtr reference(av_frame_clone(&frame));
+    if (!reference) {
+        return AVERROR(ENOMEM);
+    }
+    const int ret = push(reference.get());
+    return ret < 0 ? ret : pull(out);
+}
+
 void FilterChain::set_audio_frame_size(int samples) {
     av_buffersink_set_frame_size(sink_, static_cast<unsigned>(samples));
 }

@@ -46,6 +46,9 @@ class FilterChain {
     int push(AVFrame* frame);
     // Takes the next filtered frame: 0, AVERROR(EAGAIN) when more input is needed, AVERROR_EOF.
     int pull(AVFrame* frame);
+    // For chains that make one picture of each: hands in a new reference to frame (which stays
+    // whole when the filters fail) and takes the picture made of it into out. 0 or an AVERROR.
+    int filter_one(const AVFrame& frame, AVFrame* out);
     // Ends the input at end_pts (source time base), so the last frame keeps its duration.
     int close(int64_t end_pts);
 

@@ -306,17 +306,12 @@ FramePtr SdrPictureMaker::make(const AVFrame& frame, int width, int height) {
             return nullptr;
         }
     }
-    FramePtr reference(av_frame_clone(&frame));
     FramePtr made = make_frame();
-    if (!reference || !made) {
+    if (!made) {
         error_text_ = "Out of memory while converting a picture's colours";
         return nullptr;
     }
-    int ret = chain_.push(reference.get());
-    if (ret >= 0) {
-        ret = chain_.pull(made.get());
-    }
-    if (ret < 0) {
+    if (const int ret = chain_.filter_one(frame, made.get()); ret < 0) {
         error_text_ = describe_av_error("Cannot convert the picture's colours to SDR", ret);
         chain_ = FilterChain();  // built afresh for the next picture
         return nullptr;

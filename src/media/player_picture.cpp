@@ -195,17 +195,11 @@ FramePtr FrameTurner::turn(FramePtr frame) {
     if (!turned_) {
         turned_ = make_frame();
     }
-    // The chain gets a new reference, so the frame stays whole when the filters fail.
-    FramePtr reference(av_frame_clone(frame.get()));
-    if (!turned_ || !reference) {
+    if (!turned_) {
         error_text_ = "Out of memory while turning a picture";
         return frame;
     }
-    int ret = chain_.push(reference.get());
-    if (ret >= 0) {
-        ret = chain_.pull(turned_.get());
-    }
-    if (ret < 0) {
+    if (const int ret = chain_.filter_one(*frame, turned_.get()); ret < 0) {
         error_text_ = describe_av_error("Cannot turn the picture upright", ret);
         chain_ = FilterChain();  // built afresh for the next frame
         return frame;

@@ -14,11 +14,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "convert/output_record.h"
-#include "convert/preset_choice.h"
 #include "media/conversion_check.h"
 #include "media/output_check.h"
 #include "media/output_plan.h"
+#include "media/preset_output.h"
 #include "presets/defaults_table.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"
@@ -27,19 +26,6 @@ namespace velmora::testing {
 namespace {
 
 const velmora::media::EngineEnvironment kEnvironment{VELMORA_TEST_LIBAV_DIR};
-
-// A preset's output as the window gives it for a source, written into folder.
-velmora::media::TOutputOptions preset_output(int code, const std::filesystem::path& source,
-                                             const std::filesystem::path& folder) {
-    presets::OutputNaming naming;
-    naming.output_folder = folder.string();
-    naming.path_exists = [](const std::string&) { return false; };
-    const presets::PresetValues values =
-        convert::preset_values_for(convert::preselected_choice(code), source.string(), naming);
-    velmora::media::TOutputOptions output = convert::output_record_from(values);
-    output.FileName = values.Video_OutPutFileName;
-    return output;
-}
 
 // The muxer and the audio encoder the engine writes an output with.
 struct Writing {

@@ -10,10 +10,9 @@
 #include <string>
 #include <tuple>
 
-#include "convert/output_record.h"
-#include "convert/preset_choice.h"
 #include "media/conversion_check.h"
 #include "media/output_plan.h"
+#include "media/preset_output.h"
 #include "media_colours/colour_fixtures.h"
 #include "presets/defaults_table.h"
 #include "support/temp_dir.h"
@@ -65,19 +64,6 @@ VideoFacts read_video(const std::filesystem::path& path) {
     }
     avformat_close_input(&context);
     return facts;
-}
-
-// The options a preset gives as the window preselects its lists.
-velmora::media::TOutputOptions preset_output(int code, const std::filesystem::path& input,
-                                             const std::filesystem::path& folder) {
-    presets::OutputNaming naming;
-    naming.output_folder = folder.string();
-    naming.path_exists = [](const std::string&) { return false; };
-    const presets::PresetValues values =
-        convert::preset_values_for(convert::preselected_choice(code), input.string(), naming);
-    velmora::media::TOutputOptions output = convert::output_record_from(values);
-    output.FileName = values.Video_OutPutFileName;
-    return output;
 }
 
 // One preset for each video encoder, container and disc target the catalogue uses.
