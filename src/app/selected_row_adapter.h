@@ -12,7 +12,7 @@ class JobListView;
 
 namespace velmora::app {
 
-// One row of the job list, read and written through the list's own row operations.
+// One job of the job list, read and written by its column texts.
 class ListRow final : public presets::SelectedRow {
   public:
     ListRow(jobs::JobListView& list, int row) : list_(list), row_(row) {}

@@ -20,7 +20,7 @@ using media::TOptionTargetType;
 
 presets::PresetValues reset_values() {
     presets::PresetValues values;
-    presets::Button6Click(values);
+    presets::reset_values(values);
     return values;
 }
 
