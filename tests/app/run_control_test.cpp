@@ -31,11 +31,10 @@ class RecordingEngine final : public velmora::app::RunEngine {
   public:
     explicit RecordingEngine(Events& events) : events_(events) {}
     void clear_tasks() override { events_.seen << "clear"; }
-    std::optional<std::string> load_tasks(const std::vector<jobs::JobRowTexts>& rows,
-                                          jobs::CompanionTable&,
+    std::optional<std::string> load_tasks(jobs::JobList& jobs,
                                           const std::string& output_folder) override {
         events_.seen << QString("load %1 rows into %2")
-                            .arg(rows.size())
+                            .arg(jobs.size())
                             .arg(QString::fromStdString(output_folder));
         return problem;
     }
@@ -80,15 +79,13 @@ using Desktop = velmora::testing::FakeDesktop;
 struct Bench {
     Bench() : engine(events) {
         for (const char* input : {"/in/a.avi", "/in/b.avi"}) {
-            QStringList columns;
-            for (int k = 0; k < jobs::kSubColumnCount; ++k) {
-                columns << QString();
-            }
-            list.append_row(input, columns);
+            jobs::Job job;
+            job.input_file = input;
+            job_list.append(std::move(job));
         }
         std::filesystem::create_directories(data.path() / "sounds");
         velmora::testing::write_file(data.path() / "sounds" / "ring001.wav", "RIFF");
-        run.emplace(engine, list, companions, groups,
+        run.emplace(engine, list, groups,
                     velmora::app::RunServices{boxes, nullptr, "Title", desktop,
                                               QString::fromStdString(data.path().string())},
                     velmora::app::RunWindowSteps{
@@ -109,8 +106,8 @@ struct Bench {
     velmora::testing::TempDir data;
     Events events;
     RecordingEngine engine;
-    jobs::JobListView list;
-    jobs::CompanionTable companions;
+    jobs::JobList job_list;
+    jobs::JobListView list{job_list};
     ControlGroups groups;
     Boxes boxes;
     Desktop desktop;
@@ -171,7 +168,7 @@ void RunControlTest::a_row_that_cannot_become_a_task_keeps_the_run_from_starting
 
     // An empty list builds no tasks and asks nothing of the rows.
     bench.events.seen.clear();
-    bench.list.clear_rows();
+    bench.job_list.clear();
     QVERIFY(bench.run->build_tasks());
     QCOMPARE(bench.events.seen, QStringList({"clear"}));
 }
