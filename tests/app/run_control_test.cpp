@@ -137,7 +137,60 @@ class RunControlTest : public QObject {
     void task_end_marks_a_finished_row_and_warns_of_a_failure();
     void run_end_gives_the_controls_back_and_runs_the_chosen_action_data();
     void run_end_gives_the_controls_back_and_runs_the_chosen_action();
+    void each_job_keeps_how_its_conversion_went();
 };
+
+// The state of each job after progress, a finished and a failed task, and a stop or a run end
+// that leaves a started job unfinished; and which of these changes the saved list follows.
+void RunControlTest::each_job_keeps_how_its_conversion_went() {
+    struct Changes final : jobs::JobListObserver {
+        void changed(int row, jobs::JobChange change) override {
+            if (change == jobs::JobChange::RunState) {
+                seen << QString("state %1").arg(row);
+            }
+        }
+        QStringList seen;
+    };
+    for (const bool stopped : {true, false}) {
+        Bench bench;
+        bench.job_list.append(jobs::Job{});  // a third job
+        Changes changes;
+        bench.job_list.add_observer(changes);
+        bench.run->start();
+        media::TProgressInfo progress;
+        progress.CurrentDuration = 1'000'000;
+        progress.TotalDuration = 4'000'000;
+        for (int task : {0, 0, 1, 2}) {
+            progress.TaskIndex = task;
+            bench.engine.progress(progress);
+        }
+        QVERIFY(bench.job_list.at(0).run_state == jobs::RunState::Converting);
+        QCOMPARE(bench.list.cell(0, jobs::Progress), QString("25%"));
+        media::TTerminateInfo ended;
+        ended.TaskIndex = 0;
+        ended.Finished = true;
+        bench.engine.terminate(ended);
+        ended.TaskIndex = 1;
+        ended.Finished = false;
+        ended.Exception = true;
+        ended.ExceptionMsg = "broken";
+        bench.engine.terminate(ended);
+        if (stopped) {
+            bench.run->stop();
+        } else {
+            bench.engine.terminate(media::TTerminateInfo{-1, true, false, {}, {}});
+        }
+        QVERIFY(bench.job_list.at(0).run_state == jobs::RunState::Finished);
+        QCOMPARE(bench.list.cell(0, jobs::Progress), QString("100%"));
+        QVERIFY(bench.job_list.at(1).run_state == jobs::RunState::Failed);
+        QCOMPARE(bench.list.cell(1, jobs::Progress), QString("25%"));
+        QVERIFY(bench.job_list.at(2).run_state == jobs::RunState::NotConverted);
+        // Each job's start and end is a change of state; the progress between them is not.
+        QCOMPARE(changes.seen,
+                 QStringList({"state 0", "state 1", "state 2", "state 0", "state 1", "state 2"}));
+        bench.job_list.remove_observer(changes);
+    }
+}
 
 void RunControlTest::start_builds_the_tasks_then_switches_the_controls_and_runs() {
     Bench bench;
