@@ -20,7 +20,6 @@ class ListRow final : public presets::SelectedRow {
     std::string input_file() const override;
     std::string text(jobs::JobColumn column) const override;
     void set_text(jobs::JobColumn column, const std::string& text) override;
-    int index() const { return row_; }
 
   private:
     jobs::JobListView& list_;

@@ -1,7 +1,6 @@
 #include "convert/job_from_file.h"
 
 #include "convert/output_record.h"
-#include "jobs/text_format.h"
 #include "media/encoder.h"
 #include "presets/output_naming.h"
 

@@ -140,10 +140,9 @@ bool Job::operator==(const Job& other) const {
            task_number == other.task_number && preset_code == other.preset_code &&
            option_positions == other.option_positions && settings == other.settings &&
            in.FileName == other_in.FileName && in.FileFormat == other_in.FileFormat &&
-           in.TimeStart_us == other_in.TimeStart_us &&
-           in.ProgramIndex == other_in.ProgramIndex && output_record == other.output_record &&
-           progress == other.progress && run_state == other.run_state &&
-           input_state == other.input_state;
+           in.TimeStart_us == other_in.TimeStart_us && in.ProgramIndex == other_in.ProgramIndex &&
+           output_record == other.output_record && progress == other.progress &&
+           run_state == other.run_state && input_state == other.input_state;
 }
 
 std::string option_indices_text(const OptionPositions& positions) {

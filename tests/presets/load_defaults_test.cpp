@@ -135,7 +135,7 @@ TEST(Defaults, AudioAndDiscPresets) {
         PresetValues values;
         RowTexts row;
         load_defaults({c.code, "/in/song.wav", naming_with({}, ExistingOutput::Rename)}, values,
-                     &row);
+                      &row);
         EXPECT_EQ(values.Video_OutPutFileName, c.output) << c.code;
         EXPECT_EQ(row.text(JobColumn::FileExt), c.file_ext) << c.code;
         EXPECT_EQ(row.text(JobColumn::VideoBitrate), c.video_bitrate) << c.code;
@@ -211,7 +211,7 @@ TEST(Naming, FirstFreeNameInTheOutputFolder) {
     for (const auto& c : cases) {
         PresetValues values;
         load_defaults({c.code, c.input, naming_with(c.existing, c.choice, c.in_use)}, values,
-                     nullptr);
+                      nullptr);
         EXPECT_EQ(values.Video_OutPutFileName, c.output) << c.input;
     }
 }
