@@ -1,8 +1,13 @@
 #include "jobs/saved_list_store.h"
 
+#include <signal.h>
+
+#include <cerrno>
+#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "jobs/text_format.h"
 #include "platform/atomic_file.h"
 
 namespace velmora::jobs {
@@ -21,6 +26,27 @@ std::filesystem::path free_name_beside(const std::filesystem::path& file,
     return candidate;
 }
 
+// Removes the temporary files that writes of ended programs left beside the file
+// (".NAME.PID.RANDOM.tmp", the program killed between writing and renaming). A program still
+// running keeps its own.
+void remove_leftover_temporaries(const std::filesystem::path& file) {
+    const std::string prefix = "." + file.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || !name.ends_with(".tmp")) {
+            continue;
+        }
+        const std::string rest = name.substr(prefix.size());
+        const std::string pid_text = rest.substr(0, rest.find('.'));
+        const std::optional<int> pid = parse_decimal_integer(pid_text);
+        const bool running = pid && *pid > 0 && (::kill(*pid, 0) == 0 || errno == EPERM);
+        if (!running) {
+            std::filesystem::remove(entry.path(), error);
+        }
+    }
+}
+
 }  // namespace
 
 SavedListStore::SavedListStore(std::filesystem::path file)
@@ -36,6 +62,7 @@ SavedListStore::~SavedListStore() {
 }
 
 LoadedList SavedListStore::load() {
+    remove_leftover_temporaries(file_);
     LoadedList loaded;
     const platform::FileText read = platform::read_whole_file(file_);
     if (read.outcome != platform::ReadOutcome::Read) {

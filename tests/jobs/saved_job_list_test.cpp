@@ -259,6 +259,12 @@ TEST(SavedListStore, AKillInTheMiddleOfASaveLeavesTheEarlierListReadable) {
         const size_t size = decoded.list.jobs.size();
         EXPECT_TRUE(size == 500 || size == 501) << size;
     }
+    // The next start takes the list and clears away what the killed writes left.
+    SavedListStore store(file);
+    EXPECT_EQ(store.load().outcome, LoadOutcome::Restored);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace
