@@ -25,8 +25,7 @@
 #include "convert/run_progress.h"
 #include "convert/task_building.h"
 #include "convert/task_list.h"
-#include "jobs/companion_table.h"
-#include "jobs/job_row.h"
+#include "jobs/job_list.h"
 #include "media/encoder.h"
 #include "media/encoder_backend.h"
 #include "media/input_file.h"
@@ -153,16 +152,15 @@ struct RunCounts {
 
 // Converts the planned jobs.
 RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
-                    const std::vector<jobs::JobRowTexts>& rows, int threads,
-                    ConvertProgress& progress, Verbosity verbosity,
-                    const InterruptSignals& interrupts) {
-    const int total = static_cast<int>(rows.size());
+                    const jobs::JobList& jobs, int threads, ConvertProgress& progress,
+                    Verbosity verbosity, const InterruptSignals& interrupts) {
+    const int total = jobs.size();
     RunCounts counts;
     bool run_ended = false;
-    std::vector<bool> ended(rows.size(), false);
+    std::vector<bool> ended(static_cast<size_t>(total), false);
     auto label = [&](int task) {
         return "[" + std::to_string(task + 1) + "/" + std::to_string(total) + "] " +
-               file_name_of(rows[static_cast<size_t>(task)].caption);
+               file_name_of(jobs.at(task).input_file);
     };
     encoder.on_progress([&](const media::TProgressInfo& info) {
         if (info.TaskIndex < 0 || info.TaskIndex >= total) {
@@ -203,9 +201,8 @@ RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
         ended[static_cast<size_t>(info.TaskIndex)] = true;
         if (info.Kind == media::FailureKind::input_refused) {
             ++counts.skipped;
-            progress.message(
-                std::cerr,
-                skipped_line(rows[static_cast<size_t>(info.TaskIndex)].caption, info.ExceptionMsg));
+            progress.message(std::cerr,
+                             skipped_line(jobs.at(info.TaskIndex).input_file, info.ExceptionMsg));
         } else {
             ++counts.failed;
             progress.message(std::cerr, label(info.TaskIndex) + ": failed: " + info.ExceptionMsg);
@@ -223,9 +220,9 @@ RunCounts run_tasks(media::NotificationQueue& queue, media::Encoder& encoder,
         }
     }
     progress.finish();
-    for (size_t task = 0; task < rows.size(); ++task) {
-        if (!ended[task] && interrupts.received() != 0) {
-            counts.interrupted.push_back(rows[task].caption);
+    for (int task = 0; task < total; ++task) {
+        if (!ended[static_cast<size_t>(task)] && interrupts.received() != 0) {
+            counts.interrupted.push_back(jobs.at(task).input_file);
         }
     }
     // Any other task without an end counts as failed.
@@ -312,8 +309,8 @@ int run_convert_command(const ConvertRequest& arguments, char** argv) {
     ConvertProgress progress(std::cout, progress_style(verbosity), terminal_columns());
     const std::vector<media::ProbeResult> probed = probes.get();
     // The same steps as adding the files in the window with the preset and entries chosen.
-    std::vector<jobs::JobRowTexts> rows;
-    jobs::CompanionTable companions;
+    // The jobs of this command alone: the window's saved list is neither read nor changed.
+    jobs::JobList jobs;
     int skipped = 0;
     for (size_t n = 0; n < arguments.files.size(); ++n) {
         const std::string& file = arguments.files[n];
@@ -325,8 +322,8 @@ int run_convert_command(const ConvertRequest& arguments, char** argv) {
             std::error_code unused;
             return std::filesystem::exists(path, unused);
         };
-        for (const jobs::JobRowTexts& row : rows) {
-            naming.names_in_use.insert(row[jobs::JobColumn::OutputFile]);
+        for (const jobs::Job& listed : jobs.jobs()) {
+            naming.names_in_use.insert(listed.output_file);
         }
         convert::JobFromFileSteps steps;
         // The window's log: what the file holds, shown when verbose. Its "***" lines say what
@@ -348,16 +345,14 @@ int run_convert_command(const ConvertRequest& arguments, char** argv) {
         if (verbosity == Verbosity::verbose) {
             std::cout << file << " -> " << job.values.Video_OutPutFileName << "\n";
         }
-        jobs::JobRowTexts row;
-        row.caption = job.input.FileName;
-        row.columns = convert::job_row_columns(job, choice.preset_code, choice.option_indices);
-        rows.push_back(std::move(row));
-        companions.take_first_free(job.input, job.output);
+        jobs.append(convert::added_job_record(
+            job, choice.preset_code,
+            jobs::option_positions_of(choice.option_indices).value_or(jobs::OptionPositions{})));
     }
 
     RunCounts counts;
-    if (!rows.empty()) {
-        auto planned = convert::plan_tasks(rows, companions, output_folder);
+    if (!jobs.empty()) {
+        auto planned = convert::plan_tasks(jobs, output_folder);
         if (const auto* problem = std::get_if<convert::BuildProblem>(&planned)) {
             std::cerr << "velmora --convert: " << problem->message << "\n";
             return 1;
@@ -369,10 +364,10 @@ int run_convert_command(const ConvertRequest& arguments, char** argv) {
         }
         if (interrupts.received() == 0) {
             counts =
-                run_tasks(queue, encoder, rows, arguments.threads, progress, verbosity, interrupts);
+                run_tasks(queue, encoder, jobs, arguments.threads, progress, verbosity, interrupts);
         } else {
-            for (const jobs::JobRowTexts& row : rows) {
-                counts.interrupted.push_back(row.caption);
+            for (int task = 0; task < jobs.size(); ++task) {
+                counts.interrupted.push_back(jobs.at(task).input_file);
             }
         }
     }

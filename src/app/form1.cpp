@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/form2.h"
 #include "app/widgets/exit_line_edit.h"
@@ -52,19 +53,48 @@ TForm1::TForm1(const platform::AppPaths& paths, platform::DesktopServices& deskt
     connect_preview_controls();
     apply_second_skin();
     run_start_up_steps();
+    restore_saved_list();
     fix_client_size();
 }
 
 TForm1::~TForm1() {
     close_down();
+    keeper_.reset();
     // The editor may report leaving it while the children go, after the controllers are gone.
     edt_->disconnect(this);
+    // The list's view goes before the job list it shows.
+    delete lvFiles_;
+    lvFiles_ = nullptr;
+}
+
+void TForm1::restore_saved_list() {
+    keeper_ = std::make_unique<ListKeeper>(jobs_, *lvFiles_,
+                                           std::filesystem::path(to_path(paths_.job_list_file)));
+    const RestoredList restored = keeper_->restore();
+    if (restored.rows > 0) {
+        set_empty_list_panel_visible(false);
+        for (ControlGroup group : {ControlGroup::Edit, ControlGroup::Clear, ControlGroup::Start}) {
+            set_group_enabled(group, GroupState::Enabled);
+        }
+        if (restored.selected >= 0) {
+            lvFiles_->select_row(restored.selected);
+        }
+    }
+    if (restored.missing_inputs > 0) {
+        append_log(
+            QStringLiteral("***%1 个文件已不存在，已在列表中标出。").arg(restored.missing_inputs));
+    }
+    if (!restored.notice.isEmpty()) {
+        // Told once the window is up, not in the middle of building it.
+        QTimer::singleShot(0, this, [this, notice = restored.notice] {
+            boxes_.information(this, QStringLiteral("提示"), notice);
+        });
+    }
 }
 
 void TForm1::run_start_up_steps() {
     bool skin_step_done = false;
     try {
-        Button15Click();
         Button17Click();
         Button21Click();
         Button3Click();
@@ -104,10 +134,6 @@ void TForm1::AboutClick() {
     if (about_ != nullptr) {
         about_->exec();
     }
-}
-
-void TForm1::Button15Click() {
-    companion_.mark_all_free();
 }
 
 void TForm1::append_log(const QString& line) {

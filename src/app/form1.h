@@ -26,6 +26,7 @@
 #include "app/job_list/add_engine.h"
 #include "app/job_list/adding_controller.h"
 #include "app/job_list/editing_controller.h"
+#include "app/job_list/list_keeper.h"
 #include "app/job_list/rename_controller.h"
 #include "app/preset_panel/preset_panel_controller.h"
 #include "app/preset_panel/window_ports.h"
@@ -37,7 +38,7 @@
 #include "app/run_control/run_options.h"
 #include "convert/job_from_file.h"
 #include "convert/probe_queue.h"
-#include "jobs/companion_table.h"
+#include "jobs/job_list.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_services.h"
 #include "platform/message_boxes.h"
@@ -116,8 +117,6 @@ class TForm1 : public QMainWindow {
     void Button23Click();
 
     // --- start-up routines ---------------------------------------------------------------
-    // Marks every companion-table entry free ("kong").
-    void Button15Click();
     // Reads the output folder from option.ini into the box and `FileOutPutPath`.
     void Button17Click();
     // Builds the filter of the open-file dialogs.
@@ -329,7 +328,9 @@ class TForm1 : public QMainWindow {
 
     // --- controls ------------------------------------------------------------------------
     jobs::JobListView* lvFiles() const { return lvFiles_; }
-    jobs::CompanionTable& companion_table() { return companion_; }
+    jobs::JobList& jobs() { return jobs_; }
+    // Saves the job list after each change and put it back at start.
+    ListKeeper& list_keeper() { return *keeper_; }
     PictureComboBox* bsSkinOfficeComboBox2() const { return category_box_; }
     PictureComboBox* bsSkinOfficeComboBox1() const { return format_box_; }
     // Option list by name: 1 resolution, 2 video bitrate, 3 audio bitrate, 4 aspect mode,
@@ -378,6 +379,9 @@ class TForm1 : public QMainWindow {
     void apply_stored_skin_before_building();
     // form1.cpp
     void run_start_up_steps();
+    // Puts the saved job list back: its rows, the controls that follow them, its selection;
+    // tells the user once when the saved list could not be read.
+    void restore_saved_list();
     // Detaches the notifications, stops the encoder and waits for its running tasks.
     void close_down();
     void focus_job_list();
@@ -427,7 +431,8 @@ class TForm1 : public QMainWindow {
     settings::IniFile ini_;
     settings::SkinData bsSkinData1_;
     settings::SkinData bsSkinData2_;
-    jobs::CompanionTable companion_;
+    jobs::JobList jobs_;
+    std::unique_ptr<ListKeeper> keeper_;
     ControlGroups groups_;
     QString FileOutPutPath_;
     bool closed_down_ = false;

@@ -15,23 +15,23 @@ namespace velmora::app {
 void TForm1::connect_job_list() {
     add_engine_ = std::make_unique<EncoderAddEngine>(
         encoder_, QFile::encodeName(paths_.data_dir + QStringLiteral("/LibAV")).toStdString());
-    adding_ = std::make_unique<AddingController>(
-        *add_engine_, *lvFiles_, companion_, groups_, boxes_, this,
-        AddingSteps{
-            [this] { Button6Click(); },
-            [this](const QString& added) {
-                T_Movie_PLayer_FileName = added;
-                set_add_file_name(added);
-                Button5Click(DefaultsTarget::ValuesOnly);
-                Button13Click();
-                return preset_values();
-            },
-            [this] { return current_preset_code(); },
-            [this] { return current_option_indices(); },
-            [this](const QString& line) { append_log(line); },
-            [this] { set_empty_list_panel_visible(false); },
-            [this] { focus_job_list(); },
-        });
+    AddingSteps steps{
+        [this] { Button6Click(); },
+        [this](const QString& added) {
+            T_Movie_PLayer_FileName = added;
+            set_add_file_name(added);
+            Button5Click(DefaultsTarget::ValuesOnly);
+            Button13Click();
+            return preset_values();
+        },
+        [this] { return current_preset_code(); },
+        [this] { return current_option_indices(); },
+        [this](const QString& line) { append_log(line); },
+        [this] { set_empty_list_panel_visible(false); },
+        [this] { focus_job_list(); },
+    };
+    adding_ = std::make_unique<AddingController>(*add_engine_, *lvFiles_, groups_, boxes_, this,
+                                                 std::move(steps));
     // The list takes drops on its viewport; while it is empty the panel over it takes them.
     lvFiles_->setAcceptDrops(true);
     adding_->take_drops_on(*lvFiles_->viewport());
@@ -39,11 +39,11 @@ void TForm1::connect_job_list() {
 
     job_tasks_ = std::make_unique<EncoderJobTasks>(encoder_);
     editing_ = std::make_unique<EditingController>(
-        *job_tasks_, *lvFiles_, companion_, groups_, boxes_, this,
+        *job_tasks_, *lvFiles_, groups_, boxes_, this,
         EditingSteps{[this] { focus_job_list(); }, [this] { show_empty_list(); }});
 
     rename_ = std::make_unique<RenameController>(
-        *edt_, *lvFiles_, companion_, boxes_, this,
+        *edt_, *lvFiles_, boxes_, this,
         RenameSteps{[this] { return folder_edit_->text(); },
                     [this] {
                         const int format = format_box_->item_index();

@@ -92,7 +92,7 @@ QWidget* TForm1::build_list_area() {
     auto* place = new QWidget(area);
     auto* stack = new QGridLayout(place);
     stack->setContentsMargins(0, 0, 0, 0);
-    lvFiles_ = new jobs::JobListView(place);
+    lvFiles_ = new jobs::JobListView(jobs_, place);
     stack->addWidget(lvFiles_, 0, 0);
 
     empty_list_panel_ = new QFrame(place);

@@ -1,5 +1,7 @@
 // The preset panel's handlers: the option lists, the current preset values and putting a job's
 // stored choices back into the controls, forwarded to PresetPanelController.
+#include <QItemSelectionModel>
+
 #include "app/form1.h"
 #include "app/widgets/exit_line_edit.h"
 #include "app/widgets/option_combo_box.h"
@@ -23,7 +25,8 @@ void TForm1::connect_preset_controls() {
     // The name typed belongs to the job the editor was opened for: once another job is selected
     // or rows go away (commands that leave the focus in the editor), the edit is dropped instead
     // of landing in another job.
-    connect(lvFiles_, &QTableWidget::itemSelectionChanged, edt_, &QWidget::hide);
+    connect(lvFiles_->selectionModel(), &QItemSelectionModel::selectionChanged, edt_,
+            &QWidget::hide);
     connect(lvFiles_->model(), &QAbstractItemModel::rowsRemoved, edt_, &QWidget::hide);
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <utility>
 
+#include <QItemSelectionModel>
+
 #include "app/form1.h"
 #include "jobs/job_list_view.h"
 #include "media/encoder.h"
@@ -109,7 +111,8 @@ void TForm1::connect_preview_controls() {
             paths_.data_dir,
         });
 
-    connect(lvFiles_, &QTableWidget::itemSelectionChanged, this, &TForm1::lvFilesSelectItem);
+    connect(lvFiles_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm1::lvFilesSelectItem);
     new MouseHook(*lvFiles_->viewport(), [this](QEvent::Type type, QMouseEvent& event) {
         if (type == QEvent::MouseButtonPress &&
             !lvFiles_->indexAt(event.position().toPoint()).isValid()) {

@@ -11,7 +11,7 @@ namespace velmora::app {
 void TForm1::connect_run_control() {
     run_engine_ = std::make_unique<EncoderRunEngine>(encoder_);
     run_ = std::make_unique<RunController>(
-        *run_engine_, *lvFiles_, companion_, groups_,
+        *run_engine_, *lvFiles_, groups_,
         RunServices{boxes_, this, kProgramTitle, desktop_, paths_.data_dir},
         RunWindowSteps{
             [this] { return adding(); },

@@ -7,15 +7,16 @@
 namespace velmora::app {
 
 std::string ListRow::input_file() const {
-    return list_.caption(row_).toStdString();
+    return list_.jobs().has_row(row_) ? list_.jobs().at(row_).input_file : std::string();
 }
 
 std::string ListRow::text(jobs::JobColumn column) const {
-    return list_.cell(row_, column).toStdString();
+    return list_.jobs().has_row(row_) ? jobs::column_text(list_.jobs().at(row_), column)
+                                      : std::string();
 }
 
 void ListRow::set_text(jobs::JobColumn column, const std::string& text) {
-    list_.set_cell(row_, column, QString::fromStdString(text));
+    list_.jobs().set_text(row_, column, text);
 }
 
 std::unique_ptr<ListRow> selected_row_of(jobs::JobListView& list) {

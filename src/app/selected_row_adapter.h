@@ -12,7 +12,7 @@ class JobListView;
 
 namespace velmora::app {
 
-// One row of the job list, read and written through the list's own row operations.
+// One job of the job list, read and written by its column texts.
 class ListRow final : public presets::SelectedRow {
   public:
     ListRow(jobs::JobListView& list, int row) : list_(list), row_(row) {}
@@ -20,7 +20,6 @@ class ListRow final : public presets::SelectedRow {
     std::string input_file() const override;
     std::string text(jobs::JobColumn column) const override;
     void set_text(jobs::JobColumn column, const std::string& text) override;
-    int index() const { return row_; }
 
   private:
     jobs::JobListView& list_;

@@ -9,9 +9,9 @@ namespace velmora::convert {
 
 // The three actions; the caller supplies how each is carried out.
 struct AfterDoneActions {
-    std::function<void()> open_output_folder;  // `Button20Click`
-    std::function<void()> shut_down;           // `Button25Click`
-    std::function<void()> play_sound;          // `Button29Click`
+    std::function<void()> open_output_folder;
+    std::function<void()> shut_down;
+    std::function<void()> play_sound;
 };
 
 // Runs the one action of the choice ("不进行任何操作": none).

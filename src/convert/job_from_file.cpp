@@ -1,7 +1,6 @@
 #include "convert/job_from_file.h"
 
 #include "convert/output_record.h"
-#include "jobs/text_format.h"
 #include "media/encoder.h"
 #include "presets/output_naming.h"
 
@@ -57,35 +56,37 @@ AddedJob job_from_file(media::Encoder& encoder, const std::string& file,
     return job;
 }
 
-std::array<std::string, jobs::kSubColumnCount> job_row_columns(const AddedJob& job, int preset_code,
-                                                               const std::string& option_indices) {
-    using jobs::JobColumn;
-    std::array<std::string, jobs::kSubColumnCount> columns;
-    auto set = [&columns](JobColumn column, std::string text) {
-        columns[static_cast<size_t>(column)] = std::move(text);
-    };
+jobs::Job added_job_record(const AddedJob& job, int preset_code,
+                           const jobs::OptionPositions& option_positions) {
+    using jobs::IntSetting;
     const media::TOutputOptions& out = job.output;
-    set(JobColumn::Duration, jobs::duration_text(job.duration_us));
-    set(JobColumn::FileSize, jobs::megabyte_text(job.size_bytes));
-    set(JobColumn::OutputFile, std::string(presets::file_name_part(out.FileName)));
-    set(JobColumn::TaskNumber, std::to_string(job.task_index + 1));
-    set(JobColumn::PresetCode, std::to_string(preset_code));
-    set(JobColumn::OptionIndices, option_indices);
-    set(JobColumn::VideoCodec, out.VideoCodec);
-    set(JobColumn::AudioCodec, out.AudioCodec);
-    set(JobColumn::AudioChannels, std::to_string(out.AudioChannels));
-    set(JobColumn::VideoTag, out.VideoTag);
-    set(JobColumn::FrameSize, out.FrameSize);
-    set(JobColumn::VideoBitrate, std::to_string(out.VideoBitrate));
-    set(JobColumn::FrameRate, out.FrameRate);
-    set(JobColumn::AudioBitrate, std::to_string(out.AudioBitrate));
-    set(JobColumn::AudioSampleRate, std::to_string(out.AudioSampleRate));
-    set(JobColumn::FrameAspectRatio, out.FrameAspectRatio);
-    set(JobColumn::FileExt, job.values.Video_FileExt);
-    set(JobColumn::VideoDisabled, job.values.Video_DisableVideo ? "True" : "False");
-    set(JobColumn::TargetType, job.values.Video_TargetType);
-    set(JobColumn::NormType, job.values.Video_NormType);
-    return columns;
+    jobs::Job record;
+    record.input_file = job.input.FileName;
+    record.duration_us = job.duration_us;
+    record.size_bytes = job.size_bytes;
+    record.output_file = std::string(presets::file_name_part(out.FileName));
+    record.task_number = job.task_index + 1;
+    record.preset_code = preset_code;
+    record.option_positions = option_positions;
+    jobs::JobSettings& settings = record.settings;
+    settings.video_codec = out.VideoCodec;
+    settings.audio_codec = out.AudioCodec;
+    settings.audio_channels = IntSetting::of(out.AudioChannels);
+    settings.video_tag = out.VideoTag;
+    settings.frame_size = out.FrameSize;
+    settings.video_bitrate_bps = IntSetting::of(out.VideoBitrate);
+    settings.frame_rate = out.FrameRate;
+    settings.audio_bitrate_bps = IntSetting::of(out.AudioBitrate);
+    settings.audio_sample_rate_hz = IntSetting::of(out.AudioSampleRate);
+    settings.frame_aspect_ratio = out.FrameAspectRatio;
+    settings.file_ext = job.values.Video_FileExt;
+    settings.video =
+        job.values.Video_DisableVideo ? jobs::VideoSwitch::NoVideo : jobs::VideoSwitch::KeepVideo;
+    jobs::set_column_text(record, jobs::TargetType, job.values.Video_TargetType);
+    jobs::set_column_text(record, jobs::NormType, job.values.Video_NormType);
+    record.input_record = job.input;
+    record.output_record = job.output;
+    return record;
 }
 
 }  // namespace velmora::convert

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "jobs/job_columns.h"
+#include "jobs/job.h"
 #include "media/options.h"
 #include "media/probe.h"
 #include "presets/preset_values.h"
@@ -57,11 +57,11 @@ struct AddedJob {
 AddedJob job_from_file(media::Encoder& encoder, const std::string& file,
                        const media::ProbeResult& probe, const JobFromFileSteps& steps);
 
-// The 24 sub-column texts of the new job's row: duration, size, output file name, empty progress
-// texts, task number, preset code, option indices, the output record's settings, and the
-// extension, video switch, target and norm of the preset values, so that a row converts as it
-// says whether or not it was ever selected.
-std::array<std::string, jobs::kSubColumnCount> job_row_columns(const AddedJob& job, int preset_code,
-                                                               const std::string& option_indices);
+// The job record of a job that was added: its input and what the probe found, the output file
+// name, the task number, the preset code and list positions it was added with, the output
+// record's settings, and the extension, video switch, target and norm of the preset values, so
+// that a job converts as it says whether or not it was ever selected.
+jobs::Job added_job_record(const AddedJob& job, int preset_code,
+                           const jobs::OptionPositions& option_positions);
 
 }  // namespace velmora::convert

@@ -9,7 +9,7 @@ PresetChoice preselected_choice(int preset_code) {
     PresetChoice choice;
     choice.preset_code = preset_code;
     presets::OptionPanel panel;
-    const std::vector<presets::ListStep> plan = presets::Button18Click(preset_code);
+    const std::vector<presets::ListStep> plan = presets::plan_list_refill(preset_code);
     // Without a selected row the lists' change events change nothing.
     presets::replay(plan, panel, [](presets::OptionList) {});
     choice.shown = panel.shown_texts();
@@ -41,13 +41,13 @@ bool pick_entry(PresetChoice& choice, presets::OptionList list, std::string_view
 presets::PresetValues preset_values_for(const PresetChoice& choice, const std::string& file,
                                         const presets::OutputNaming& naming) {
     presets::PresetValues values;
-    presets::Button6Click(values);
+    presets::reset_values(values);
     presets::DefaultsRequest request;
     request.preset_code = choice.preset_code;
     request.add_file_name = file;
     request.naming = naming;
-    presets::Button5Click(request, values, nullptr);
-    presets::Button13Click(choice.shown, values);
+    presets::load_defaults(request, values, nullptr);
+    presets::take_shown_entries(choice.shown, values);
     return values;
 }
 

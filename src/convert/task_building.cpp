@@ -1,13 +1,11 @@
 #include "convert/task_building.h"
 
-#include <charconv>
 #include <filesystem>
 #include <map>
 
 namespace velmora::convert {
 namespace {
 
-using jobs::JobColumn;
 using media::TOptionNormType;
 using media::TOptionTargetType;
 
@@ -24,23 +22,9 @@ std::string row_label(int row) {
 
 }  // namespace
 
-std::optional<int> parse_decimal_integer(std::string_view text) {
-    if (text.empty() || text == "-") {
-        return std::nullopt;
-    }
-    int value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<std::string> overlay_row_on_output(const jobs::JobRowTexts& row,
-                                                 media::TOutputOptions& output) {
-    const std::string& video_codec = row[JobColumn::VideoCodec];
+void overlay_settings_on_output(const jobs::JobSettings& settings, media::TOutputOptions& output) {
+    using Kind = jobs::IntSetting::Kind;
+    const std::string& video_codec = settings.video_codec;
     if (video_codec == "libx264") {
         output.VideoCodec = "libx264";
         output.VideoPreset = "libx264-default";
@@ -49,106 +33,80 @@ std::optional<std::string> overlay_row_on_output(const jobs::JobRowTexts& row,
         output.VideoPreset.clear();
     }
 
-    const std::string& audio_codec = row[JobColumn::AudioCodec];
-    if (audio_codec != "AUTO" && !audio_codec.empty()) {
-        output.AudioCodec = audio_codec;
+    if (settings.audio_codec != "AUTO" && !settings.audio_codec.empty()) {
+        output.AudioCodec = settings.audio_codec;
+    }
+    if (settings.audio_channels.kind == Kind::Number) {
+        output.AudioChannels = settings.audio_channels.number;
     }
 
-    const std::string& channels = row[JobColumn::AudioChannels];
-    if (!channels.empty()) {
-        const auto value = parse_decimal_integer(channels);
-        if (!value) {
-            return "声音频道";
-        }
-        output.AudioChannels = *value;
-    }
-
-    const std::string& tag = row[JobColumn::VideoTag];
+    const std::string& tag = settings.video_tag;
     output.VideoTag = (tag.empty() || video_codec == "libx264") ? std::string() : tag;
 
-    if (!row[JobColumn::FileExt].empty()) {
-        output.FileExt = row[JobColumn::FileExt];
+    if (!settings.file_ext.empty()) {
+        output.FileExt = settings.file_ext;
     }
-    if (!row[JobColumn::FrameSize].empty()) {
-        output.FrameSize = row[JobColumn::FrameSize];
+    if (!settings.frame_size.empty()) {
+        output.FrameSize = settings.frame_size;
     }
-
-    const std::string& video_bitrate = row[JobColumn::VideoBitrate];
-    if (!video_bitrate.empty()) {
-        const auto value = parse_decimal_integer(video_bitrate);
-        if (!value) {
-            return "视频比特率";
-        }
-        output.VideoBitrate = *value;
+    // "-1000" and "-1" pass through and mean not set.
+    if (settings.video_bitrate_bps.kind == Kind::Number) {
+        output.VideoBitrate = settings.video_bitrate_bps.number;
     }
-
-    if (!row[JobColumn::FrameRate].empty()) {
-        output.FrameRate = row[JobColumn::FrameRate];
+    if (!settings.frame_rate.empty()) {
+        output.FrameRate = settings.frame_rate;
     }
-
-    const std::string& audio_bitrate = row[JobColumn::AudioBitrate];
-    if (audio_bitrate != "-1000" && audio_bitrate != "-2000" && !audio_bitrate.empty()) {
-        const auto value = parse_decimal_integer(audio_bitrate);
-        if (!value) {
-            return "音频比特率";
-        }
-        output.AudioBitrate = *value;
+    const jobs::IntSetting& audio_bitrate = settings.audio_bitrate_bps;
+    if (audio_bitrate.kind == Kind::Number && audio_bitrate.number != -1000 &&
+        audio_bitrate.number != -2000) {
+        output.AudioBitrate = audio_bitrate.number;
+    }
+    if (settings.audio_sample_rate_hz.kind == Kind::Number) {
+        output.AudioSampleRate = settings.audio_sample_rate_hz.number;
+    }
+    if (!settings.frame_aspect_ratio.empty()) {
+        output.FrameAspectRatio = settings.frame_aspect_ratio;
     }
 
-    const std::string& sample_rate = row[JobColumn::AudioSampleRate];
-    if (sample_rate != "AUTO" && !sample_rate.empty()) {
-        const auto value = parse_decimal_integer(sample_rate);
-        if (!value) {
-            return "音频采样率";
-        }
-        output.AudioSampleRate = *value;
+    output.DisableVideo = settings.video == jobs::VideoSwitch::NoVideo;
+
+    switch (settings.target) {
+        case jobs::DiscTarget::VCD:
+            output.TargetType = TOptionTargetType::ttVCD;
+            break;
+        case jobs::DiscTarget::SVCD:
+            output.TargetType = TOptionTargetType::ttSVCD;
+            break;
+        case jobs::DiscTarget::DVD:
+            output.TargetType = TOptionTargetType::ttDVD;
+            break;
+        case jobs::DiscTarget::Unset:
+            break;
     }
 
-    if (!row[JobColumn::FrameAspectRatio].empty()) {
-        output.FrameAspectRatio = row[JobColumn::FrameAspectRatio];
-    }
-
-    output.DisableVideo = row[JobColumn::VideoDisabled] == "True";
-
-    const std::string& target = row[JobColumn::TargetType];
-    if (target == "vcd") {
-        output.TargetType = TOptionTargetType::ttVCD;
-    } else if (target == "svcd") {
-        output.TargetType = TOptionTargetType::ttSVCD;
-    } else if (target == "dvd") {
-        output.TargetType = TOptionTargetType::ttDVD;
-    } else if (!target.empty()) {
-        output.TargetType = TOptionTargetType::ttIgnore;
-    }
-
-    const std::string& norm = row[JobColumn::NormType];
-    output.NormType = norm == "PAL"    ? TOptionNormType::ntPAL
-                      : norm == "NTSC" ? TOptionNormType::ntNTSC
-                                       : TOptionNormType::ntAuto;
-    return std::nullopt;
+    output.NormType = settings.norm == jobs::TvNorm::PAL    ? TOptionNormType::ntPAL
+                      : settings.norm == jobs::TvNorm::NTSC ? TOptionNormType::ntNTSC
+                                                            : TOptionNormType::ntAuto;
 }
 
-std::variant<std::vector<PlannedTask>, BuildProblem> plan_tasks(
-    const std::vector<jobs::JobRowTexts>& rows, jobs::CompanionTable& companions,
-    const std::string& output_folder) {
+std::variant<std::vector<PlannedTask>, BuildProblem> plan_tasks(jobs::JobList& jobs,
+                                                                const std::string& output_folder) {
     std::vector<PlannedTask> tasks;
-    tasks.reserve(rows.size());
+    tasks.reserve(static_cast<size_t>(jobs.size()));
     std::map<std::string, int> inputs;
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        inputs.emplace(comparable_path(rows[static_cast<size_t>(r)].caption), r);
+    for (int r = 0; r < jobs.size(); ++r) {
+        inputs.emplace(comparable_path(jobs.at(r).input_file), r);
     }
     std::map<std::string, int> outputs;
     const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
 
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const jobs::JobRowTexts& row = rows[static_cast<size_t>(r)];
-        jobs::CompanionEntry& entry = companions.at(static_cast<size_t>(r));
-        entry.IO1.FileName = row.caption;
-        if (const auto bad_column = overlay_row_on_output(row, entry.OO1)) {
-            return BuildProblem{r,
-                                row_label(r) + "的“" + *bad_column + "”不是整数：" + row.caption};
-        }
-        const std::string output_path = output_folder + separator + row[JobColumn::OutputFile];
+    for (int r = 0; r < jobs.size(); ++r) {
+        jobs.edit(r, jobs::JobChange::Settings, [](jobs::Job& job) {
+            job.input_record.FileName = job.input_file;
+            overlay_settings_on_output(job.settings, job.output_record);
+        });
+        const jobs::Job& job = jobs.at(r);
+        const std::string output_path = output_folder + separator + job.output_file;
         const std::string key = comparable_path(output_path);
         if (const auto input = inputs.find(key); input != inputs.end()) {
             return BuildProblem{r, row_label(r) + "的输出文件会覆盖" + row_label(input->second) +
@@ -159,7 +117,7 @@ std::variant<std::vector<PlannedTask>, BuildProblem> plan_tasks(
                                        "的输出文件相同，请重新命名：" + output_path};
         }
         outputs.emplace(key, r);
-        tasks.push_back(PlannedTask{entry.IO1, output_path, entry.OO1});
+        tasks.push_back(PlannedTask{job.input_record, output_path, job.output_record});
     }
     return tasks;
 }

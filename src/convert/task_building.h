@@ -1,28 +1,23 @@
-// Turning job rows into engine tasks: the row texts laid over the row's companion records.
+// Turning the jobs into engine tasks: each job's settings laid over its own output record.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
-#include "jobs/companion_table.h"
-#include "jobs/job_row.h"
+#include "jobs/job_list.h"
+#include "jobs/text_format.h"
 #include "media/options.h"
 
 namespace velmora::convert {
 
-// A decimal integer with an optional leading "-", nothing else; fits in 32 bits.
-std::optional<int> parse_decimal_integer(std::string_view text);
+using jobs::parse_decimal_integer;
 
-// Lays columns 10-23 of a row over an output record, exactly by the overlay rules. Returns the
-// name of the first integer column holding other text (and leaves the rest unchanged), or
-// nothing when the whole row was laid over.
-std::optional<std::string> overlay_row_on_output(const jobs::JobRowTexts& row,
-                                                 media::TOutputOptions& output);
+// Lays a job's settings over an output record, exactly by the overlay rules: a setting that is
+// not set leaves the record's value, VideoDisabled and NormType always decide.
+void overlay_settings_on_output(const jobs::JobSettings& settings, media::TOutputOptions& output);
 
-// What one row becomes: the task's input record, output path and output record.
+// What one job becomes: the task's input record, output path and output record.
 struct PlannedTask {
     media::TInputOptions input;
     std::string output_path;
@@ -35,12 +30,11 @@ struct BuildProblem {
     std::string message;
 };
 
-// Plans one task per row, in row order, with output folder + separator + OutputFile. The
-// overlay changes the companion records in place, so a run's values stay for the next run.
-// Refuses a row whose integer column holds other text, whose output would overwrite an input
-// of the list, or whose output another row of the run already writes.
-std::variant<std::vector<PlannedTask>, BuildProblem> plan_tasks(
-    const std::vector<jobs::JobRowTexts>& rows, jobs::CompanionTable& companions,
-    const std::string& output_folder);
+// Plans one task per job, in list order, with output folder + separator + output file name.
+// The overlay changes the jobs' own output records, so a run's values stay for the next run.
+// Refuses a job whose output would overwrite an input of the list, or whose output another job
+// of the run already writes.
+std::variant<std::vector<PlannedTask>, BuildProblem> plan_tasks(jobs::JobList& jobs,
+                                                                const std::string& output_folder);
 
 }  // namespace velmora::convert

@@ -1,20 +1,124 @@
 #include "jobs/job_list_view.h"
 
+#include <QBrush>
+#include <QFile>
 #include <QHeaderView>
+#include <QPalette>
 
 #include "jobs/job_columns.h"
 
 namespace velmora::jobs {
+namespace {
 
-JobListView::JobListView(QWidget* parent) : QTableWidget(parent) {
-    setObjectName("lvFiles");
-    setColumnCount(kSubColumnCount + 1);
-    QStringList captions;
-    for (const auto& column : kColumnSpecs) {
-        captions << QString::fromUtf8(column.caption.data(),
-                                      static_cast<qsizetype>(column.caption.size()));
+QString to_q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString caption_of(std::string_view caption) {
+    return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+}
+
+}  // namespace
+
+JobTableModel::JobTableModel(JobList& jobs, QObject* parent)
+    : QAbstractTableModel(parent), jobs_(jobs) {
+    jobs_.add_observer(*this);
+}
+
+JobTableModel::~JobTableModel() {
+    jobs_.remove_observer(*this);
+}
+
+int JobTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : jobs_.size();
+}
+
+int JobTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kSubColumnCount + 1;
+}
+
+QVariant JobTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !jobs_.has_row(index.row())) {
+        return {};
     }
-    setHorizontalHeaderLabels(captions);
+    const Job& job = jobs_.at(index.row());
+    const bool missing = job.input_state == InputState::Missing;
+    switch (role) {
+        case Qt::DisplayRole:
+            if (index.column() == 0) {
+                return QFile::decodeName(QByteArray::fromStdString(job.input_file));
+            }
+            if (missing && index.column() == Progress + 1) {
+                return QString::fromUtf8(kMissingInputText);
+            }
+            return to_q(column_text(job, static_cast<JobColumn>(index.column() - 1)));
+        case Qt::ToolTipRole:
+            if (missing) {
+                return QStringLiteral(
+                           "输入文件已不存在（被移动、改名或删除）：%1\n"
+                           "请删除这一项，或把文件放回原处后重新添加。")
+                    .arg(QFile::decodeName(QByteArray::fromStdString(job.input_file)));
+            }
+            return {};
+        case Qt::ForegroundRole:
+            if (missing) {
+                return QBrush(Qt::darkRed);
+            }
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant JobTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section > kSubColumnCount) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    return caption_of(kColumnSpecs[static_cast<size_t>(section)].caption);
+}
+
+void JobTableModel::before_insert(int row) {
+    beginInsertRows({}, row, row);
+}
+
+void JobTableModel::after_insert(int) {
+    endInsertRows();
+}
+
+void JobTableModel::before_remove(int row) {
+    beginRemoveRows({}, row, row);
+}
+
+void JobTableModel::after_remove(int) {
+    endRemoveRows();
+    // Task numbers of other rows may have moved down.
+    if (!jobs_.empty()) {
+        emit dataChanged(index(0, TaskNumber + 1), index(jobs_.size() - 1, TaskNumber + 1));
+    }
+}
+
+void JobTableModel::before_reset() {
+    beginResetModel();
+}
+
+void JobTableModel::after_reset() {
+    endResetModel();
+}
+
+void JobTableModel::exchanged(int a, int b) {
+    emit dataChanged(index(a, 0), index(a, kSubColumnCount));
+    emit dataChanged(index(b, 0), index(b, kSubColumnCount));
+}
+
+void JobTableModel::changed(int row, JobChange) {
+    emit dataChanged(index(row, 0), index(row, kSubColumnCount));
+}
+
+JobListView::JobListView(JobList& jobs, QWidget* parent)
+    : QTableView(parent), jobs_(jobs), model_(new JobTableModel(jobs, this)) {
+    setObjectName("lvFiles");
+    setModel(model_);
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -40,31 +144,18 @@ JobListView::JobListView(QWidget* parent) : QTableWidget(parent) {
     }
 }
 
-int JobListView::append_row(const QString& caption, const QStringList& sub_columns) {
-    const int row = rowCount();
-    insertRow(row);
-    setItem(row, 0, new QTableWidgetItem(caption));
-    for (int k = 0; k < kSubColumnCount; ++k) {
-        setItem(row, k + 1,
-                new QTableWidgetItem(k < sub_columns.size() ? sub_columns[k] : QString()));
-    }
-    return row;
-}
-
 QString JobListView::cell(int row, int sub_column) const {
-    const QTableWidgetItem* entry = item(row, sub_column + 1);
-    return entry ? entry->text() : QString();
-}
-
-void JobListView::set_cell(int row, int sub_column, const QString& text) {
-    if (QTableWidgetItem* entry = item(row, sub_column + 1)) {
-        entry->setText(text);
+    if (!jobs_.has_row(row) || sub_column < 0 || sub_column >= kSubColumnCount) {
+        return {};
     }
+    return to_q(column_text(jobs_.at(row), static_cast<JobColumn>(sub_column)));
 }
 
 QString JobListView::caption(int row) const {
-    const QTableWidgetItem* entry = item(row, 0);
-    return entry ? entry->text() : QString();
+    if (!jobs_.has_row(row)) {
+        return {};
+    }
+    return QFile::decodeName(QByteArray::fromStdString(jobs_.at(row).input_file));
 }
 
 int JobListView::selected_index() const {
@@ -73,40 +164,11 @@ int JobListView::selected_index() const {
 }
 
 void JobListView::select_row(int row) {
-    if (row < 0 || row >= rowCount()) {
+    if (!jobs_.has_row(row)) {
         return;
     }
-    setCurrentCell(row, 0);
+    setCurrentIndex(model_->index(row, 0));
     selectRow(row);
-}
-
-void JobListView::delete_row(int row) {
-    removeRow(row);
-}
-
-void JobListView::clear_rows() {
-    setRowCount(0);
-}
-
-void JobListView::exchange_rows(int a, int b) {
-    if (a == b || a < 0 || b < 0 || a >= rowCount() || b >= rowCount()) {
-        return;
-    }
-    for (int column = 0; column < columnCount(); ++column) {
-        QTableWidgetItem* first = takeItem(a, column);
-        QTableWidgetItem* second = takeItem(b, column);
-        setItem(a, column, second);
-        setItem(b, column, first);
-    }
-}
-
-JobRowTexts JobListView::row_texts(int row) const {
-    JobRowTexts texts;
-    texts.caption = caption(row).toStdString();
-    for (int k = 0; k < kSubColumnCount; ++k) {
-        texts.columns[static_cast<size_t>(k)] = cell(row, k).toStdString();
-    }
-    return texts;
 }
 
 }  // namespace velmora::jobs

@@ -1,39 +1,61 @@
-// The job list `lvFiles`: a report-style list whose rows are the jobs, kept as texts.
+// The job list `lvFiles` on screen: a report-style table showing the jobs of a JobList, one row
+// a job, its columns the job's texts. The view changes nothing itself; the list's operations do.
 #pragma once
 
-#include <QStringList>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 
-#include "jobs/job_row.h"
+#include "jobs/job_list.h"
 
 namespace velmora::jobs {
 
-class JobListView : public QTableWidget {
+// The job list as Qt's table model: column 0 the input path, columns 1 to 24 the sub-columns.
+class JobTableModel final : public QAbstractTableModel, private JobListObserver {
     Q_OBJECT
   public:
-    explicit JobListView(QWidget* parent = nullptr);
+    explicit JobTableModel(JobList& jobs, QObject* parent = nullptr);
+    ~JobTableModel() override;
 
-    // Appends a row: the caption (input path), then the 24 sub-column texts in order.
-    int append_row(const QString& caption, const QStringList& sub_columns);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    void before_insert(int row) override;
+    void after_insert(int row) override;
+    void before_remove(int row) override;
+    void after_remove(int row) override;
+    void before_reset() override;
+    void after_reset() override;
+    void exchanged(int a, int b) override;
+    void changed(int row, JobChange change) override;
+
+    JobList& jobs_;
+};
+
+class JobListView : public QTableView {
+    Q_OBJECT
+  public:
+    explicit JobListView(JobList& jobs, QWidget* parent = nullptr);
+
+    JobList& jobs() const { return jobs_; }
     // Text of sub-column k of row r ("" for a row or column outside the list).
     QString cell(int row, int sub_column) const;
-    // Replaces the text of sub-column k of row r, keeping position and selection.
-    void set_cell(int row, int sub_column, const QString& text);
     // The row caption (input path) of row r.
     QString caption(int row) const;
     // Index of the selected row, or -1.
     int selected_index() const;
-    int row_count() const { return rowCount(); }
+    int row_count() const { return jobs_.size(); }
     // Selects row r and makes it current.
     void select_row(int row);
-    // Deletes row r.
-    void delete_row(int row);
-    // Removes every row.
-    void clear_rows();
-    // Exchanges the whole contents of rows a and b.
-    void exchange_rows(int a, int b);
-    // Row r as plain UTF-8 texts.
-    JobRowTexts row_texts(int row) const;
+
+  private:
+    JobList& jobs_;
+    JobTableModel* model_;
 };
+
+// The text of a job's missing input, shown in its progress cell and explained in its tooltip.
+inline constexpr const char* kMissingInputText = "文件不存在";
 
 }  // namespace velmora::jobs

@@ -1,6 +1,7 @@
 #include "jobs/text_format.h"
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -30,6 +31,20 @@ std::string duration_text(int64_t duration_us) {
         return "N/A";
     }
     return SecToDate(duration_us / 1000000);
+}
+
+std::optional<int> parse_decimal_integer(std::string_view text) {
+    if (text.empty() || text == "-") {
+        return std::nullopt;
+    }
+    int value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::string progress_text(int64_t current_us, int64_t total_us) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora::jobs {
 
@@ -14,6 +16,9 @@ std::string megabyte_text(int64_t bytes);
 
 // Duration column text for a probed duration in microseconds ("N/A" when not positive).
 std::string duration_text(int64_t duration_us);
+
+// A decimal integer with an optional leading "-", nothing else; fits in 32 bits.
+std::optional<int> parse_decimal_integer(std::string_view text);
 
 // Progress column text: whole percent of current over total, or "N/A" without a total.
 std::string progress_text(int64_t current_us, int64_t total_us);

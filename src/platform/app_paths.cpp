@@ -19,9 +19,19 @@ bool is_writable_dir(const QString& dir) {
 
 }  // namespace
 
+QString AppPaths::user_data_folder() {
+    const QString sep = QDir::separator();
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || QDir::isRelativePath(data)) {
+        data = QDir::homePath() + sep + QStringLiteral(".local") + sep + QStringLiteral("share");
+    }
+    return data + sep + QStringLiteral("velmora");
+}
+
 AppPaths AppPaths::for_executable_dir(const QString& exe_dir) {
     AppPaths paths;
     const QString sep = QDir::separator();
+    paths.job_list_file = user_data_folder() + sep + QStringLiteral("job-list.txt");
     const QString root = default_root();
     paths.default_output_folder = root + sep + QStringLiteral("输出");
     paths.default_snapshot_folder = root + sep + QStringLiteral("快照");
@@ -53,6 +63,7 @@ AppPaths AppPaths::inside(const QString& folder) {
     AppPaths paths;
     paths.settings_file = folder + sep + QStringLiteral("option.ini");
     paths.data_dir = folder;
+    paths.job_list_file = folder + sep + QStringLiteral("job-list.txt");
     paths.default_output_folder =
         folder + sep + QStringLiteral("Velmora视频软件") + sep + QStringLiteral("输出");
     paths.default_snapshot_folder =

@@ -17,8 +17,8 @@ void finish_format_change(const DefaultsRequest& request, const ShownChoices& sh
     if (selected == nullptr) {
         return;
     }
-    Button5Click(request, values, selected);
-    Button13Click(shown.texts, values);
+    load_defaults(request, values, selected);
+    take_shown_entries(shown.texts, values);
     // The defaults just written are not what the lists show for about half the presets; the job
     // must hold what the user sees.
     write_row_choices(shown.positions, values, *selected);

@@ -16,9 +16,9 @@ enum class OutputNameChange {
 };
 
 // Steps 2 to 7 of `bsSkinOfficeComboBox1Change`, run after the option lists were refilled for
-// request.preset_code (`Button18Click` replayed, with its change events): without a selected row
-// nothing more happens; otherwise `Button5Click` loads the defaults into the values and the row,
-// `Button13Click` takes the lists' shown entries into the values, and the row's six option
+// request.preset_code (plan_list_refill replayed, with its change events): without a selected row
+// nothing more happens; otherwise load_defaults loads the defaults into the values and the row,
+// take_shown_entries takes the lists' shown entries into the values, and the row's six option
 // columns and OptionIndices take what the lists show, so the job converts as the window shows
 // it. With OutputNameChange::SwapExtension the row's OutputFile gets the new format's extension
 // (numbered when that would be its own input or another row's output); the row's PresetCode

@@ -7,7 +7,7 @@
 namespace velmora::presets {
 
 void load_preset_defaults(int preset_code, PresetValues& values) {
-    Button6Click(values);
+    reset_values(values);
     values.Video_DisableVideo = false;
     const PresetDefaults* row = find_defaults(preset_code);
     if (row == nullptr) {
@@ -30,7 +30,7 @@ void load_preset_defaults(int preset_code, PresetValues& values) {
     values.Video_DisableVideo = row->disable_video;
 }
 
-void Button5Click(const DefaultsRequest& request, PresetValues& values, SelectedRow* selected) {
+void load_defaults(const DefaultsRequest& request, PresetValues& values, SelectedRow* selected) {
     values.Video_AddFileName = request.add_file_name;
     load_preset_defaults(request.preset_code, values);
     if (const PresetDefaults* row = find_defaults(request.preset_code)) {

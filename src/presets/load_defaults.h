@@ -21,9 +21,9 @@ struct DefaultsRequest {
 // catalogue leaves the values reset.
 void load_preset_defaults(int preset_code, PresetValues& values);
 
-// `Button5Click`: resets the values, loads the preset's defaults, derives Video_OutPutFileName
+// Resets the values, loads the preset's defaults, derives Video_OutPutFileName
 // for the input being added (first free "_n" when taken) and, when a row is given, writes its
 // columns 10 to 23. Video_AddFileName is set from the request.
-void Button5Click(const DefaultsRequest& request, PresetValues& values, SelectedRow* selected);
+void load_defaults(const DefaultsRequest& request, PresetValues& values, SelectedRow* selected);
 
 }  // namespace velmora::presets

@@ -7,7 +7,7 @@ std::string combo_box_name(OptionList list) {
     return "bsSkinComboBox" + std::to_string(facts_of(list).box_number);
 }
 
-std::vector<ListStep> Button18Click(int preset_code) {
+std::vector<ListStep> plan_list_refill(int preset_code) {
     std::vector<ListStep> plan;
     for (OptionList list : kComboBoxOrder) {
         plan.push_back({ListStepKind::Clear, list});

@@ -44,13 +44,13 @@ struct ListStep {
     int position = -1;                             // Select only
 };
 
-// `Button18Click`: the refill of the six option lists for a preset code, in the order the window
+// The refill of the six option lists for a preset code, in the order the window
 // must replay it: clear all six, enable all six, then fill and preselect each list in the order
 // resolution, video bitrate, frame rate, audio bitrate, sample rate, aspect, and for an audio-only
 // preset disable the resolution, video bitrate, aspect and frame rate lists. A code outside the
 // catalogue gives only the clearing and enabling. Clearing, enabling and disabling go by box
 // number (kComboBoxOrder).
-std::vector<ListStep> Button18Click(int preset_code);
+std::vector<ListStep> plan_list_refill(int preset_code);
 
 // One option list as the user sees it.
 struct OptionListState {

@@ -176,7 +176,7 @@ std::string with_option_index(std::string_view indices, OptionList list, int pos
     return text;
 }
 
-void Button13Click(const ShownTexts& shown, PresetValues& values) {
+void take_shown_entries(const ShownTexts& shown, PresetValues& values) {
     for (OptionList list : {OptionList::Resolution, OptionList::FrameRate, OptionList::VideoBitrate,
                             OptionList::SampleRate, OptionList::AudioBitrate, OptionList::Aspect}) {
         take_entry(list, shown[static_cast<size_t>(list)], values);

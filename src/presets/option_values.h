@@ -54,9 +54,9 @@ std::array<int, kOptionListCount> parse_option_indices(std::string_view indices)
 // twelve characters is first filled up with "0"; a position outside 0 to 99 keeps the old pair.
 std::string with_option_index(std::string_view indices, OptionList list, int position);
 
-// `Button13Click`: sets six current preset values from the lists' shown entries, in the order
+// Sets six current preset values from the lists' shown entries, in the order
 // resolution, frame rate, video bitrate, sample rate, audio bitrate, aspect. Touches no job.
-void Button13Click(const ShownTexts& shown, PresetValues& values);
+void take_shown_entries(const ShownTexts& shown, PresetValues& values);
 
 // The data steps of a list's change handler (`bsSkinComboBox1Change`, `bsSkinComboBox2Change`,
 // `bsSkinComboBox9Change`, `bsSkinComboBox3Change`, `bsSkinComboBox10Change`,

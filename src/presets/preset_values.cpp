@@ -7,7 +7,7 @@
 
 namespace velmora::presets {
 
-void Button6Click(PresetValues& values) {
+void reset_values(PresetValues& values) {
     std::string add_file_name = std::move(values.Video_AddFileName);
     values = PresetValues{};
     values.Video_AddFileName = std::move(add_file_name);

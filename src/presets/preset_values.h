@@ -38,9 +38,9 @@ struct PresetValues {
     bool Video_DisableVideo = false;  // the output carries no video
 };
 
-// `Button6Click`: resets every value except Video_AddFileName: texts empty, the volume "256",
+// Resets every value except Video_AddFileName: texts empty, the volume "256",
 // bitrates and times -1, video kept.
-void Button6Click(PresetValues& values);
+void reset_values(PresetValues& values);
 
 // One setting column of a job row and the text a preset writes into it.
 struct ColumnText {

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-#include "settings/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "settings/ini_text.h"
 
 namespace velmora::settings {
@@ -56,8 +56,8 @@ IniFile::IniFile(std::filesystem::path file) : path_(std::move(file)) {}
 
 std::string IniFile::read(std::string_view section, std::string_view key,
                           std::string_view fallback) const {
-    const FileText file = read_whole_file(path_);
-    if (file.outcome != ReadOutcome::Read) {
+    const platform::FileText file = platform::read_whole_file(path_);
+    if (file.outcome != platform::ReadOutcome::Read) {
         return std::string(fallback);
     }
     auto value = ini_text::find_value(file.text, section, key);
@@ -71,8 +71,8 @@ void IniFile::write(std::string_view section, std::string_view key, std::string_
     if (holds_line_break(section) || holds_line_break(key) || holds_line_break(value)) {
         throw SettingsWriteError(path_);
     }
-    const FileText file = read_whole_file(path_);
-    if (file.outcome == ReadOutcome::Failed) {
+    const platform::FileText file = platform::read_whole_file(path_);
+    if (file.outcome == platform::ReadOutcome::Failed) {
         // Writing now would lose whatever the unreadable file holds.
         throw SettingsWriteError(path_);
     }
@@ -80,7 +80,7 @@ void IniFile::write(std::string_view section, std::string_view key, std::string_
     if (!text) {
         return;  // already stored
     }
-    if (!replace_file(path_, *text)) {
+    if (!platform::replace_file(path_, *text)) {
         throw SettingsWriteError(path_);
     }
 }

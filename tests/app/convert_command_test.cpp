@@ -21,8 +21,10 @@ struct Finished {
     QString err;
 };
 
-Finished run_velmora(const QStringList& arguments) {
+Finished run_velmora(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                       QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
     Finished finished;
     if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit) {
@@ -58,6 +60,7 @@ class ConvertCommandTest : public QObject {
     void an_interrupted_run_leaves_no_output_and_no_process();
     void help_documents_the_mode();
     void the_notification_sound_lies_beside_the_program();
+    void the_windows_saved_job_list_is_neither_read_nor_changed();
 };
 
 void ConvertCommandTest::converts_two_files_with_the_preset_and_its_option_lists() {
@@ -303,6 +306,29 @@ void ConvertCommandTest::the_notification_sound_lies_beside_the_program() {
     QVERIFY(desktop.play_sound_async(QString::fromStdString(sound.string())));
     QVERIFY(!desktop.play_sound_async(
         QString::fromStdString((sound.parent_path() / "none.wav").string())));
+}
+
+// The command converts its own files: the window's saved list stays as it is, even one the window
+// would set aside as damaged.
+void ConvertCommandTest::the_windows_saved_job_list_is_neither_read_nor_changed() {
+    velmora::testing::TempDir dir;
+    QVERIFY(velmora::testing::make_av_clip(dir.path() / "clip.mp4", 0.5));
+    const auto data = dir.path() / "data";
+    const auto list = data / "velmora" / "job-list.txt";
+    std::filesystem::create_directories(list.parent_path());
+    const std::string damaged = "velmora-job-list\t1\nselected\t0\njob\nInputFile\t/in/a";
+    velmora::testing::write_file(list, damaged);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", q(data));
+
+    const Finished run = run_velmora({"--convert", "-q", "--preset=100",
+                                      "--out=" + q(dir.path() / "out"), q(dir.path() / "clip.mp4")},
+                                     environment);
+    QVERIFY2(run.exit_code == 0, qPrintable(run.out + run.err));
+    QCOMPARE(velmora::testing::read_file(list), damaged);
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(list.parent_path()),
+                           std::filesystem::directory_iterator()),
+             1);
 }
 
 QTEST_MAIN(ConvertCommandTest)

@@ -1,5 +1,5 @@
-// Editing the job list in the main window: remove, clear, move up and down, with the companion
-// entries, the task numbers, the controls and the preview; and a run after removing and moving
+// Editing the job list in the main window: remove, clear, move up and down, with the jobs'
+// records, the task numbers, the controls and the preview; and a run after removing and moving
 // that converts each remaining job with its own settings.
 #include <QAction>
 #include <QFileInfo>
@@ -53,8 +53,8 @@ struct Window {
     }
     ~Window() { harness.form.reset(); }
 
-    // Appends jobs as adding does: the rows with their companion entries, the panel hidden and
-    // the editing controls on.
+    // Appends jobs as adding does: the jobs with their records, the panel hidden and the editing
+    // controls on.
     void add_jobs(const QStringList& inputs) {
         for (const QString& input : inputs) {
             velmora::testing::append_job(form, input, QFileInfo(input).baseName() + ".avi",
@@ -79,14 +79,11 @@ struct Window {
         }
         return texts;
     }
-    // The input of each companion entry in use, in entry order.
-    QStringList companion_inputs() const {
+    // The input record of each job, in list order.
+    QStringList record_inputs() const {
         QStringList texts;
-        const velmora::jobs::CompanionTable& table = form.companion_table();
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            if (table.at(i).SlotState == velmora::jobs::kSlotFull) {
-                texts << QString::fromStdString(table.at(i).IO1.FileName);
-            }
+        for (const velmora::jobs::Job& job : form.jobs().jobs()) {
+            texts << QString::fromStdString(job.input_record.FileName);
         }
         return texts;
     }
@@ -149,8 +146,7 @@ void Form1EditingTest::removing_the_middle_of_three_renumbers_and_opens_the_firs
     w.form.tool_button("bsSkinButton7")->click();
     QCOMPARE(w.captions(), QStringList({clips->a, clips->c}));
     QCOMPARE(w.task_numbers(), QStringList({"1", "2"}));
-    QCOMPARE(w.companion_inputs(), QStringList({clips->a, clips->c}));
-    QCOMPARE(w.form.companion_table().at(2).SlotState, std::string(velmora::jobs::kSlotFree));
+    QCOMPARE(w.record_inputs(), QStringList({clips->a, clips->c}));
     QCOMPARE(w.form.lvFiles()->selected_index(), 0);
     QCOMPARE(w.form.T_Movie_PLayer_FileName, clips->a);
     QVERIFY(w.form.FFPlayer().IsOpen() && w.form.FFPlayer().IsPaused());
@@ -168,7 +164,7 @@ void Form1EditingTest::removing_the_only_row_empties_the_pane_and_the_controls()
 
     w.form.action("N13")->trigger();
     QCOMPARE(w.form.lvFiles()->row_count(), 0);
-    QCOMPARE(w.form.companion_table().used(), std::size_t{0});
+    QVERIFY(w.form.jobs().empty());
     QVERIFY(!w.form.FFPlayer().IsOpen());
     QVERIFY(!w.form.Panel6()->showing_picture());
     QCOMPARE(w.form.bsSkinSlider1()->value(), 0);
@@ -196,7 +192,7 @@ void Form1EditingTest::moving_exchanges_rows_entries_and_task_numbers() {
     w.form.findChild<QPushButton*>("bsSkinButton4")->click();
     QCOMPARE(w.captions(), QStringList({clips->b, clips->a, clips->c}));
     QCOMPARE(w.task_numbers(), QStringList({"2", "1", "3"}));
-    QCOMPARE(w.companion_inputs(), QStringList({clips->b, clips->a, clips->c}));
+    QCOMPARE(w.record_inputs(), QStringList({clips->b, clips->a, clips->c}));
     QCOMPARE(w.form.lvFiles()->cell(1, JobColumn::OutputFile), QString("a.avi"));
     // The moved job stays selected and is the one previewed.
     QCOMPARE(w.form.lvFiles()->selected_index(), 1);
@@ -205,7 +201,7 @@ void Form1EditingTest::moving_exchanges_rows_entries_and_task_numbers() {
     w.form.action("N111")->trigger();
     QCOMPARE(w.captions(), QStringList({clips->a, clips->b, clips->c}));
     QCOMPARE(w.task_numbers(), QStringList({"1", "2", "3"}));
-    QCOMPARE(w.companion_inputs(), QStringList({clips->a, clips->b, clips->c}));
+    QCOMPARE(w.record_inputs(), QStringList({clips->a, clips->b, clips->c}));
     QCOMPARE(w.form.lvFiles()->selected_index(), 0);
 }
 
@@ -220,7 +216,7 @@ void Form1EditingTest::removing_after_moves_removes_that_jobs_number() {
     w.form.btnRemoveClick();  // removes b, number 2
     QCOMPARE(w.captions(), QStringList({clips->c, clips->a}));
     QCOMPARE(w.task_numbers(), QStringList({"2", "1"}));
-    QCOMPARE(w.companion_inputs(), QStringList({clips->c, clips->a}));
+    QCOMPARE(w.record_inputs(), QStringList({clips->c, clips->a}));
 }
 
 void Form1EditingTest::moving_is_held_while_the_encoder_runs() {
@@ -263,8 +259,7 @@ void Form1EditingTest::clearing_asks_nothing_and_brings_back_adding() {
     w.form.tool_button("bsSkinButton8")->click();
     QVERIFY(w.harness.boxes.shown.isEmpty());
     QCOMPARE(w.form.lvFiles()->row_count(), 0);
-    QCOMPARE(w.form.companion_table().used(), std::size_t{0});
-    QVERIFY(w.form.companion_table().size() >= velmora::jobs::CompanionTable::kInitialEntries);
+    QVERIFY(w.form.jobs().empty());
     QCOMPARE(w.harness.encoder.task_count(), 0);
     QVERIFY(w.on(ControlGroup::Add));
     for (const char* item : {"N3", "N2222", "N21"}) {

@@ -11,7 +11,7 @@
 #include "app/widgets/pass_focus_line_edit.h"
 #include "app_harness.h"
 #include "job_rows.h"
-#include "jobs/job_row.h"
+#include "jobs/job.h"
 #include "presets/catalogue.h"
 #include "presets/option_tables.h"
 #include "settings/TForm5.h"

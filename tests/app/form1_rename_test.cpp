@@ -31,8 +31,7 @@ struct TwoJobs {
         form.lvFiles()->select_row(row);
     }
     QString output_record(int r) {
-        return QString::fromStdString(
-            form.companion_table().at(static_cast<size_t>(r)).OO1.FileName);
+        return QString::fromStdString(form.jobs().at(r).output_record.FileName);
     }
     TForm1& form;
     int row = -1;
@@ -181,7 +180,7 @@ void Form1RenameTest::taken_or_unsafe_names_are_refused_and_the_editor_stays() {
     QCOMPARE(form.edt()->text(), typed);
     QCOMPARE(cell(form, row, jobs::OutputFile), QString("tune.mp3"));
     QCOMPARE(cell(form, 0, jobs::OutputFile), QString("movie.mp3"));
-    QVERIFY(form.companion_table().at(static_cast<size_t>(row)).OO1.FileName.empty());
+    QVERIFY(form.jobs().at(row).output_record.FileName.empty());
     // Another name then goes through.
     form.edt()->setText("tune2");
     form.edtExit();
@@ -244,7 +243,7 @@ void Form1RenameTest::edit_is_dropped_when_its_job_is_no_longer_selected() {
     form.edt()->setText("holiday");
     // A command that leaves the focus in the editor changes the selection.
     if (remove) {
-        form.lvFiles()->delete_row(jobs_.row);
+        form.jobs().remove(jobs_.row);
     }
     form.lvFiles()->select_row(0);
     QVERIFY(form.edt()->isHidden());

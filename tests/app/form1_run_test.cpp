@@ -333,7 +333,7 @@ void Form1RunTest::several_files_become_rows_last_first_with_the_filter() {
     QVERIFY(w.cell(0, JobColumn::Duration).startsWith("00:00:0"));
     QVERIFY(w.cell(0, JobColumn::FileSize).endsWith("MB"));
     QCOMPARE(w.cell(0, JobColumn::OutputFile), "c.avi");
-    QCOMPARE(w.form->companion_table().used(), 3u);
+    QCOMPARE(w.form->jobs().size(), 3);
     QCOMPARE(w.encoder.task_count(), 3);
 
     // A file that vanished before its turn ends the command: nothing more, no selection.
@@ -371,16 +371,16 @@ void Form1RunTest::x264_presets_carry_the_default_x264_preset() {
     pick_preset(w, 302);
     add_files(w, {q(in / "clip.mp4")});
     QCOMPARE(w.list().row_count(), 1);
-    QCOMPARE(w.form->companion_table().at(0).OO1.VideoCodec, "libx264");
-    QCOMPARE(w.form->companion_table().at(0).OO1.VideoPreset, "libx264-default");
+    QCOMPARE(w.form->jobs().at(0).output_record.VideoCodec, "libx264");
+    QCOMPARE(w.form->jobs().at(0).output_record.VideoPreset, "libx264-default");
     QCOMPARE(w.cell(0, JobColumn::VideoCodec), "libx264");
 
     EngineWindow m;
     pick_preset(m, 100);
     add_files(m, {q(in / "clip.mp4")});
-    QCOMPARE(m.form->companion_table().at(0).OO1.VideoCodec, "mpeg4");
-    QCOMPARE(m.form->companion_table().at(0).OO1.VideoPreset, "");
-    QCOMPARE(m.form->companion_table().at(0).OO1.VideoTag, "XVID");
+    QCOMPARE(m.form->jobs().at(0).output_record.VideoCodec, "mpeg4");
+    QCOMPARE(m.form->jobs().at(0).output_record.VideoPreset, "");
+    QCOMPARE(m.form->jobs().at(0).output_record.VideoTag, "XVID");
 }
 
 void Form1RunTest::vanished_input_stops_the_build_with_an_error_box() {
@@ -406,7 +406,8 @@ void Form1RunTest::two_rows_into_one_file_are_refused_before_the_run() {
     QVERIFY(velmora::testing::make_av_clip(in / "b.mp4", 0.5));
     add_files(w, {q(in / "a.mp4"), q(in / "b.mp4")});
     QCOMPARE(w.list().row_count(), 2);
-    w.list().set_cell(1, JobColumn::OutputFile, w.cell(0, JobColumn::OutputFile));
+    w.form->jobs().set_text(1, JobColumn::OutputFile,
+                            w.cell(0, JobColumn::OutputFile).toStdString());
     w.choose("系统空闲时进行");
     start(w);
     // The priority is taken from the dialog first, even when the build then fails.

@@ -74,14 +74,6 @@ class ScriptedEngine final : public app::AddEngine {
     media::NotificationQueue queue;
 };
 
-QStringList empty_columns() {
-    QStringList columns;
-    for (int k = 0; k < jobs::kSubColumnCount; ++k) {
-        columns << QString();
-    }
-    return columns;
-}
-
 QStringList captions(const jobs::JobListView& list) {
     QStringList texts;
     for (int r = 0; r < list.row_count(); ++r) {
@@ -92,7 +84,7 @@ QStringList captions(const jobs::JobListView& list) {
 
 struct AddingBench {
     AddingBench()
-        : adding(engine, list, companions, groups, boxes, nullptr,
+        : adding(engine, list, groups, boxes, nullptr,
                  app::AddingSteps{
                      [this] { seen << "reset"; },
                      [this](const QString& added) {
@@ -131,8 +123,8 @@ struct AddingBench {
 
     velmora::testing::TempDir dir;
     ScriptedEngine engine;
-    jobs::JobListView list;
-    jobs::CompanionTable companions;
+    jobs::JobList job_list;
+    jobs::JobListView list{job_list};
     ControlGroups groups;
     Boxes boxes;
     QStringList seen;
@@ -151,15 +143,14 @@ class RecordingTasks final : public app::JobTasks {
 };
 
 // Rows "/in/a.avi" ... with task numbers 1 ... and output names a.mp4 ...
-void fill(jobs::JobListView& list, jobs::CompanionTable& companions, const QStringList& names) {
+void fill(jobs::JobListView& list, const QStringList& names) {
     for (const QString& name : names) {
-        QStringList columns = empty_columns();
-        columns[jobs::TaskNumber] = QString::number(list.row_count() + 1);
-        columns[jobs::OutputFile] = name + ".mp4";
-        media::TInputOptions input;
-        input.FileName = "/in/" + name.toStdString() + ".avi";
-        companions.take_first_free(input, media::TOutputOptions{});
-        list.append_row("/in/" + name + ".avi", columns);
+        jobs::Job job;
+        job.input_file = "/in/" + name.toStdString() + ".avi";
+        job.task_number = list.row_count() + 1;
+        job.output_file = name.toStdString() + ".mp4";
+        job.input_record.FileName = job.input_file;
+        list.jobs().append(std::move(job));
     }
 }
 
@@ -177,7 +168,7 @@ class JobListTest : public QObject {
     // editing
     void removing_renumbers_the_later_tasks();
     void removing_nothing_and_moving_during_a_run_change_nothing();
-    void clearing_empties_list_tasks_and_companions();
+    void clearing_empties_list_and_tasks();
     // renaming
     void refused_output_names_data();
     void refused_output_names();
@@ -197,7 +188,7 @@ void JobListTest::several_files_are_added_last_first_with_the_preset_each() {
     QCOMPARE(captions(bench.list),
              QStringList({bench.chosen_files->at(1), bench.chosen_files->at(0)}));
     QCOMPARE(bench.list.cell(0, jobs::PresetCode), QString("101"));
-    QCOMPARE(bench.companions.used(), std::size_t{2});
+    QCOMPARE(bench.job_list.size(), 2);
     QCOMPARE(bench.list.selected_index(), 1);
     QCOMPARE(bench.seen, QStringList({"reset", "reset", "preset b.avi", "panel hidden",
                                       "preset a.avi", "panel hidden"}));
@@ -270,21 +261,21 @@ void JobListTest::named_paths_wait_for_the_add_group() {
 
 void JobListTest::removing_renumbers_the_later_tasks() {
     RecordingTasks tasks;
-    jobs::JobListView list;
-    jobs::CompanionTable companions;
+    jobs::JobList job_list;
+    jobs::JobListView list{job_list};
     ControlGroups groups;
     Boxes boxes;
     QStringList seen;
-    app::EditingController editing(tasks, list, companions, groups, boxes, nullptr,
+    app::EditingController editing(tasks, list, groups, boxes, nullptr,
                                    {[] {}, [&seen] { seen << "empty"; }});
-    fill(list, companions, {"a", "b", "c"});
+    fill(list, {"a", "b", "c"});
     list.select_row(1);
     editing.remove_selected();
     QCOMPARE(tasks.seen, QStringList({"remove 1"}));
     QCOMPARE(captions(list), QStringList({"/in/a.avi", "/in/c.avi"}));
     QCOMPARE(list.cell(0, jobs::TaskNumber), QString("1"));
     QCOMPARE(list.cell(1, jobs::TaskNumber), QString("2"));
-    QCOMPARE(companions.at(1).IO1.FileName, std::string("/in/c.avi"));
+    QCOMPARE(list.jobs().at(1).input_record.FileName, std::string("/in/c.avi"));
     QCOMPARE(list.selected_index(), 0);
 
     for (int row : {0, 0}) {
@@ -298,12 +289,12 @@ void JobListTest::removing_renumbers_the_later_tasks() {
 
 void JobListTest::removing_nothing_and_moving_during_a_run_change_nothing() {
     RecordingTasks tasks;
-    jobs::JobListView list;
-    jobs::CompanionTable companions;
+    jobs::JobList job_list;
+    jobs::JobListView list{job_list};
     ControlGroups groups;
     Boxes boxes;
-    app::EditingController editing(tasks, list, companions, groups, boxes, nullptr, {[] {}, [] {}});
-    fill(list, companions, {"a", "b"});
+    app::EditingController editing(tasks, list, groups, boxes, nullptr, {[] {}, [] {}});
+    fill(list, {"a", "b"});
     editing.remove_selected();
     QCOMPARE(boxes.shown, QStringList({"information|提示|请先选择您需要删除的项目！"}));
     QCOMPARE(list.row_count(), 2);
@@ -315,23 +306,23 @@ void JobListTest::removing_nothing_and_moving_during_a_run_change_nothing() {
     tasks.running_now = false;
     editing.move_selected(+1);
     QCOMPARE(captions(list), QStringList({"/in/b.avi", "/in/a.avi"}));
-    QCOMPARE(companions.at(0).IO1.FileName, std::string("/in/b.avi"));
+    QCOMPARE(list.jobs().at(0).input_record.FileName, std::string("/in/b.avi"));
     QCOMPARE(list.selected_index(), 1);
     // Past the last row nothing moves.
     editing.move_selected(+1);
     QCOMPARE(list.selected_index(), 1);
 }
 
-void JobListTest::clearing_empties_list_tasks_and_companions() {
+void JobListTest::clearing_empties_list_and_tasks() {
     RecordingTasks tasks;
-    jobs::JobListView list;
-    jobs::CompanionTable companions;
+    jobs::JobList job_list;
+    jobs::JobListView list{job_list};
     ControlGroups groups;
     Boxes boxes;
     QStringList seen;
-    app::EditingController editing(tasks, list, companions, groups, boxes, nullptr,
+    app::EditingController editing(tasks, list, groups, boxes, nullptr,
                                    {[] {}, [&seen] { seen << "empty"; }});
-    fill(list, companions, {"a"});
+    fill(list, {"a"});
     groups.set(ControlGroup::Add, GroupState::Disabled);
     editing.clear();
     QCOMPARE(tasks.seen, QStringList({"clear"}));
@@ -339,10 +330,7 @@ void JobListTest::clearing_empties_list_tasks_and_companions() {
     QCOMPARE(seen, QStringList({"empty"}));
     QCOMPARE(groups.state(ControlGroup::Add), GroupState::Enabled);
     QCOMPARE(groups.state(ControlGroup::Clear), GroupState::Disabled);
-    // The companion entry is free for the next added file.
-    media::TInputOptions next;
-    next.FileName = "/in/next.avi";
-    QCOMPARE(companions.take_first_free(next, media::TOutputOptions{}), std::size_t{0});
+    QVERIFY(list.jobs().empty());
 }
 
 void JobListTest::refused_output_names_data() {
@@ -363,25 +351,25 @@ void JobListTest::refused_output_names_data() {
 void JobListTest::refused_output_names() {
     QFETCH(QString, name);
     QFETCH(QString, refusal);
-    jobs::JobListView list;
-    jobs::CompanionTable companions;
+    jobs::JobList job_list;
+    jobs::JobListView list{job_list};
     Boxes boxes;
     QLineEdit editor(list.viewport());
-    app::RenameController rename(editor, list, companions, boxes, nullptr,
+    app::RenameController rename(editor, list, boxes, nullptr,
                                  {[] { return QString("/in"); }, [] { return QString(".mp4"); }});
-    fill(list, companions, {"a", "b"});
+    fill(list, {"a", "b"});
     QCOMPARE(rename.refusal_of_output_name(0, name), refusal);
 }
 
 void JobListTest::a_typed_name_becomes_the_rows_output() {
-    jobs::JobListView list;
-    jobs::CompanionTable companions;
+    jobs::JobList job_list;
+    jobs::JobListView list{job_list};
     Boxes boxes;
     QLineEdit editor(list.viewport());
     editor.hide();
-    app::RenameController rename(editor, list, companions, boxes, nullptr,
+    app::RenameController rename(editor, list, boxes, nullptr,
                                  {[] { return QString("/out"); }, [] { return QString(".mp4"); }});
-    fill(list, companions, {"a", "b"});
+    fill(list, {"a", "b"});
     rename.rename_selected();
     QCOMPARE(boxes.shown, QStringList({"information|提示|请先选中您需要重命名的项目！"}));
     QVERIFY(editor.isHidden());
@@ -401,7 +389,7 @@ void JobListTest::a_typed_name_becomes_the_rows_output() {
     rename.commit();
     QVERIFY(editor.isHidden());
     QCOMPARE(list.cell(1, jobs::OutputFile), QString("renamed.mp4"));
-    QCOMPARE(companions.at(1).OO1.FileName, std::string("/out/renamed.mp4"));
+    QCOMPARE(list.jobs().at(1).output_record.FileName, std::string("/out/renamed.mp4"));
 }
 
 QTEST_MAIN(JobListTest)

@@ -1,5 +1,5 @@
-// Job rows for window tests, appended through the job list's and the companion table's own row
-// operations, and choosing a preset through the two selectors.
+// Jobs for window tests, appended through the job list's own operations, and choosing a preset
+// through the two selectors.
 #pragma once
 
 #include <QString>
@@ -8,6 +8,7 @@
 #include "app/form1.h"
 #include "app/widgets/option_combo_box.h"
 #include "app/widgets/picture_combo_box.h"
+#include "jobs/job.h"
 #include "jobs/job_columns.h"
 #include "jobs/job_list_view.h"
 
@@ -17,20 +18,17 @@ namespace velmora::testing {
 // and the option indices; the setting columns stay empty. Returns the row index.
 inline int append_job(app::TForm1& form, const QString& input_file, const QString& output_file,
                       int preset_code, const QString& option_indices) {
-    QStringList columns;
-    for (int k = 0; k < jobs::kSubColumnCount; ++k) {
-        columns << QString();
-    }
-    columns[jobs::Duration] = QStringLiteral("00:00:10");
-    columns[jobs::FileSize] = QStringLiteral("1MB");
-    columns[jobs::OutputFile] = output_file;
-    columns[jobs::TaskNumber] = QString::number(form.lvFiles()->row_count() + 1);
-    columns[jobs::PresetCode] = QString::number(preset_code);
-    columns[jobs::OptionIndices] = option_indices;
-    media::TInputOptions input;
-    input.FileName = input_file.toStdString();
-    form.companion_table().take_first_free(input, media::TOutputOptions{});
-    return form.lvFiles()->append_row(input_file, columns);
+    jobs::Job job;
+    job.input_file = input_file.toStdString();
+    job.duration_us = 10'000'000;
+    job.size_bytes = 1024 * 1024;
+    job.output_file = output_file.toStdString();
+    job.task_number = form.lvFiles()->row_count() + 1;
+    job.preset_code = preset_code;
+    job.option_positions =
+        jobs::option_positions_of(option_indices.toStdString()).value_or(jobs::OptionPositions{});
+    job.input_record.FileName = job.input_file;
+    return form.jobs().append(std::move(job));
 }
 
 // Chooses a preset as the user does: its category, then (when not the first) its format.

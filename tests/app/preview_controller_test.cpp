@@ -107,15 +107,13 @@ class Desktop final : public velmora::platform::DesktopServices {
     QList<QUrl> opened;
 };
 
-// A job row with the given preset code and option indices.
-QStringList job_columns(const QString& code, const QString& indices) {
-    QStringList columns;
-    for (int k = 0; k < jobs::kSubColumnCount; ++k) {
-        columns << QString();
-    }
-    columns[jobs::PresetCode] = code;
-    columns[jobs::OptionIndices] = indices;
-    return columns;
+// A job of /in/a.avi with the given preset code and option indices.
+jobs::Job job_with(int code, const QString& indices) {
+    jobs::Job job;
+    job.input_file = "/in/a.avi";
+    job.preset_code = code;
+    job.option_positions = *jobs::option_positions_of(indices.toStdString());
+    return job;
 }
 
 struct PreviewBench {
@@ -141,7 +139,8 @@ struct PreviewBench {
     QSlider slider{Qt::Horizontal};
     QWidget mute_button;
     QWidget sound_on_button;
-    jobs::JobListView list;
+    jobs::JobList job_list;
+    jobs::JobListView list{job_list};
     QString played_file;
     QStringList seen;
     QStringList log;
@@ -185,31 +184,25 @@ class PreviewControllerTest : public QObject {
 };
 
 void PreviewControllerTest::selecting_a_job_restores_its_choices_and_opens_its_input_data() {
-    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("code");
     QTest::addColumn<QString>("indices");
     QTest::addColumn<QStringList>("seen");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("readable codes")
-        << "102"
-        << "000102030405" << QStringList{"restore 102 000102030405"} << true;
-    // The choices are put back before the indices are found unreadable.
-    QTest::newRow("short indices") << "102"
-                                   << "0001" << QStringList{"restore 102 0001"} << false;
-    QTest::newRow("indices not digits")
-        << "102"
-        << "00010203040x" << QStringList{"restore 102 00010203040x"} << false;
-    QTest::newRow("unreadable code") << "x1"
-                                     << "000102030405" << QStringList{} << false;
+    QTest::newRow("a preset and its positions")
+        << 102 << "000102030405" << QStringList{"restore 102 000102030405"} << true;
+    // Whether the code and the positions fit the catalogue is for the restoring to find.
+    QTest::newRow("positions past the lists")
+        << 102 << "999999999999" << QStringList{"restore 102 999999999999"} << true;
 }
 
 void PreviewControllerTest::selecting_a_job_restores_its_choices_and_opens_its_input() {
-    QFETCH(QString, code);
+    QFETCH(int, code);
     QFETCH(QString, indices);
     QFETCH(QStringList, seen);
     QFETCH(bool, opened);
     PreviewBench bench;
     bench.played_file = "/in/added.avi";
-    bench.list.append_row("/in/a.avi", job_columns(code, indices));
+    bench.list.jobs().append(job_with(code, indices));
     bench.slider.setValue(40);
 
     bench.preview.job_selected();  // nothing selected: nothing happens
@@ -289,7 +282,7 @@ void PreviewControllerTest::unusable_libraries_and_refused_opens_go_to_the_log()
 void PreviewControllerTest::stopping_ending_and_emptying_the_list() {
     PreviewBench bench;
     bench.played_file = "/in/a.avi";
-    bench.list.append_row("/in/a.avi", job_columns("102", "000000000000"));
+    bench.list.jobs().append(job_with(102, "000000000000"));
 
     // "停止" without a selected job, and a click that leaves none selected.
     bench.preview.stop();

@@ -31,11 +31,10 @@ class RecordingEngine final : public velmora::app::RunEngine {
   public:
     explicit RecordingEngine(Events& events) : events_(events) {}
     void clear_tasks() override { events_.seen << "clear"; }
-    std::optional<std::string> load_tasks(const std::vector<jobs::JobRowTexts>& rows,
-                                          jobs::CompanionTable&,
+    std::optional<std::string> load_tasks(jobs::JobList& jobs,
                                           const std::string& output_folder) override {
         events_.seen << QString("load %1 rows into %2")
-                            .arg(rows.size())
+                            .arg(jobs.size())
                             .arg(QString::fromStdString(output_folder));
         return problem;
     }
@@ -80,15 +79,13 @@ using Desktop = velmora::testing::FakeDesktop;
 struct Bench {
     Bench() : engine(events) {
         for (const char* input : {"/in/a.avi", "/in/b.avi"}) {
-            QStringList columns;
-            for (int k = 0; k < jobs::kSubColumnCount; ++k) {
-                columns << QString();
-            }
-            list.append_row(input, columns);
+            jobs::Job job;
+            job.input_file = input;
+            job_list.append(std::move(job));
         }
         std::filesystem::create_directories(data.path() / "sounds");
         velmora::testing::write_file(data.path() / "sounds" / "ring001.wav", "RIFF");
-        run.emplace(engine, list, companions, groups,
+        run.emplace(engine, list, groups,
                     velmora::app::RunServices{boxes, nullptr, "Title", desktop,
                                               QString::fromStdString(data.path().string())},
                     velmora::app::RunWindowSteps{
@@ -109,8 +106,8 @@ struct Bench {
     velmora::testing::TempDir data;
     Events events;
     RecordingEngine engine;
-    jobs::JobListView list;
-    jobs::CompanionTable companions;
+    jobs::JobList job_list;
+    jobs::JobListView list{job_list};
     ControlGroups groups;
     Boxes boxes;
     Desktop desktop;
@@ -140,7 +137,60 @@ class RunControlTest : public QObject {
     void task_end_marks_a_finished_row_and_warns_of_a_failure();
     void run_end_gives_the_controls_back_and_runs_the_chosen_action_data();
     void run_end_gives_the_controls_back_and_runs_the_chosen_action();
+    void each_job_keeps_how_its_conversion_went();
 };
+
+// The state of each job after progress, a finished and a failed task, and a stop or a run end
+// that leaves a started job unfinished; and which of these changes the saved list follows.
+void RunControlTest::each_job_keeps_how_its_conversion_went() {
+    struct Changes final : jobs::JobListObserver {
+        void changed(int row, jobs::JobChange change) override {
+            if (change == jobs::JobChange::RunState) {
+                seen << QString("state %1").arg(row);
+            }
+        }
+        QStringList seen;
+    };
+    for (const bool stopped : {true, false}) {
+        Bench bench;
+        bench.job_list.append(jobs::Job{});  // a third job
+        Changes changes;
+        bench.job_list.add_observer(changes);
+        bench.run->start();
+        media::TProgressInfo progress;
+        progress.CurrentDuration = 1'000'000;
+        progress.TotalDuration = 4'000'000;
+        for (int task : {0, 0, 1, 2}) {
+            progress.TaskIndex = task;
+            bench.engine.progress(progress);
+        }
+        QVERIFY(bench.job_list.at(0).run_state == jobs::RunState::Converting);
+        QCOMPARE(bench.list.cell(0, jobs::Progress), QString("25%"));
+        media::TTerminateInfo ended;
+        ended.TaskIndex = 0;
+        ended.Finished = true;
+        bench.engine.terminate(ended);
+        ended.TaskIndex = 1;
+        ended.Finished = false;
+        ended.Exception = true;
+        ended.ExceptionMsg = "broken";
+        bench.engine.terminate(ended);
+        if (stopped) {
+            bench.run->stop();
+        } else {
+            bench.engine.terminate(media::TTerminateInfo{-1, true, false, {}, {}});
+        }
+        QVERIFY(bench.job_list.at(0).run_state == jobs::RunState::Finished);
+        QCOMPARE(bench.list.cell(0, jobs::Progress), QString("100%"));
+        QVERIFY(bench.job_list.at(1).run_state == jobs::RunState::Failed);
+        QCOMPARE(bench.list.cell(1, jobs::Progress), QString("25%"));
+        QVERIFY(bench.job_list.at(2).run_state == jobs::RunState::NotConverted);
+        // Each job's start and end is a change of state; the progress between them is not.
+        QCOMPARE(changes.seen,
+                 QStringList({"state 0", "state 1", "state 2", "state 0", "state 1", "state 2"}));
+        bench.job_list.remove_observer(changes);
+    }
+}
 
 void RunControlTest::start_builds_the_tasks_then_switches_the_controls_and_runs() {
     Bench bench;
@@ -171,7 +221,7 @@ void RunControlTest::a_row_that_cannot_become_a_task_keeps_the_run_from_starting
 
     // An empty list builds no tasks and asks nothing of the rows.
     bench.events.seen.clear();
-    bench.list.clear_rows();
+    bench.job_list.clear();
     QVERIFY(bench.run->build_tasks());
     QCOMPARE(bench.events.seen, QStringList({"clear"}));
 }

@@ -20,7 +20,7 @@ using media::TOptionTargetType;
 
 presets::PresetValues reset_values() {
     presets::PresetValues values;
-    presets::Button6Click(values);
+    presets::reset_values(values);
     return values;
 }
 
@@ -130,8 +130,8 @@ TEST(JobRow, ColumnsOfANewJob) {
     job.output.FrameRate = "25";
     job.output.AudioBitrate = 128000;
     job.output.AudioSampleRate = 44100;
-    const auto columns = job_row_columns(job, 100, "000309100400");
-    auto at = [&columns](jobs::JobColumn c) { return columns[static_cast<size_t>(c)]; };
+    const jobs::Job record = added_job_record(job, 100, *jobs::option_positions_of("000309100400"));
+    auto at = [&record](jobs::JobColumn c) { return jobs::column_text(record, c); };
     EXPECT_EQ(at(jobs::Duration), "01:02:05");
     EXPECT_EQ(at(jobs::FileSize), "5MB");
     EXPECT_EQ(at(jobs::OutputFile), "movie.avi");
@@ -153,7 +153,10 @@ TEST(JobRow, ColumnsOfANewJob) {
     EXPECT_EQ(at(jobs::NormType), "");
 
     job.duration_us = 0;
-    EXPECT_EQ(job_row_columns(job, 100, "")[jobs::Duration], "N/A");
+    EXPECT_EQ(jobs::column_text(added_job_record(job, 100, {}), jobs::Duration), "N/A");
+    // The records the job was added with stay with it.
+    EXPECT_EQ(record.output_record.VideoTag, job.output.VideoTag);
+    EXPECT_EQ(record.input_record.FileName, job.input.FileName);
 }
 
 // A row converts as it says from the moment it is added, whether or not it is ever selected:
@@ -173,16 +176,17 @@ TEST(JobRow, EveryPresetsNewRowBuildsItsOwnTask) {
         job.values = preset_values_for(choice, "/in/clip.mov", naming);
         job.output = output_record_from(job.values);
         job.output.FileName = job.values.Video_OutPutFileName;
-        jobs::JobRowTexts row;
-        row.caption = "/in/clip.mov";
-        row.columns = job_row_columns(job, preset.code, choice.option_indices);
-        EXPECT_EQ(row[jobs::FileExt], preset.file_ext) << preset.code;
+        job.input.FileName = "/in/clip.mov";
+        jobs::Job record =
+            added_job_record(job, preset.code, *jobs::option_positions_of(choice.option_indices));
+        EXPECT_EQ(record.settings.file_ext, preset.file_ext) << preset.code;
 
-        // A run rebuilds the record from the row over a companion record of the engine's
-        // defaults, so nothing of the adding can hide a column the row lacks.
-        jobs::CompanionTable companions;
-        companions.take_first_free(job.input, media::TOutputOptions{});
-        auto planned = plan_tasks({row}, companions, "/out");
+        // A run rebuilds the record from the job's settings over a record of the engine's
+        // defaults, so nothing of the adding can hide a setting the job lacks.
+        record.output_record = media::TOutputOptions{};
+        jobs::JobList list;
+        list.append(record);
+        auto planned = plan_tasks(list, "/out");
         ASSERT_TRUE(std::holds_alternative<std::vector<PlannedTask>>(planned)) << preset.code;
         const media::TOutputOptions& out = std::get<std::vector<PlannedTask>>(planned)[0].output;
         EXPECT_EQ(out.DisableVideo, preset.disable_video) << preset.code;

@@ -1,4 +1,4 @@
-// Task building: how a row's texts become an output record, and which runs are refused.
+// Task building: how a job's settings become an output record, and which runs are refused.
 #include <gtest/gtest.h>
 
 #include "convert/task_building.h"
@@ -11,16 +11,21 @@ using jobs::JobColumn;
 using media::TOptionNormType;
 using media::TOptionTargetType;
 
-jobs::JobRowTexts row_with(std::initializer_list<std::pair<JobColumn, const char*>> cells,
-                           const std::string& caption = "/in/movie.avi") {
-    jobs::JobRowTexts row;
-    row.caption = caption;
-    row[JobColumn::OutputFile] = "movie.mp4";
-    row[JobColumn::AudioBitrate] = "-1000";
+// A job whose columns show the given texts.
+jobs::Job job_with(std::initializer_list<std::pair<JobColumn, const char*>> cells,
+                   const std::string& input = "/in/movie.avi") {
+    jobs::Job job;
+    job.input_file = input;
+    job.output_file = "movie.mp4";
+    job.settings.audio_bitrate_bps = jobs::IntSetting::of(-1000);
     for (const auto& [column, text] : cells) {
-        row[column] = text;
+        EXPECT_TRUE(jobs::set_column_text(job, column, text)) << text;
     }
-    return row;
+    return job;
+}
+
+void overlay(const jobs::Job& job, media::TOutputOptions& output) {
+    overlay_settings_on_output(job.settings, output);
 }
 
 TEST(TaskBuilding, DecimalIntegersOnly) {
@@ -41,11 +46,11 @@ TEST(TaskBuilding, OverlayRules) {
     o.VideoTag = "OLD";
 
     // libx264 takes its preset and drops any tag; sentinels keep the record's values.
-    ASSERT_FALSE(overlay_row_on_output(row_with({{JobColumn::VideoCodec, "libx264"},
-                                                 {JobColumn::VideoTag, "DX50"},
-                                                 {JobColumn::AudioSampleRate, "AUTO"},
-                                                 {JobColumn::AudioCodec, "AUTO"}}),
-                                       o));
+    overlay(job_with({{JobColumn::VideoCodec, "libx264"},
+                      {JobColumn::VideoTag, "DX50"},
+                      {JobColumn::AudioSampleRate, "AUTO"},
+                      {JobColumn::AudioCodec, "AUTO"}}),
+            o);
     EXPECT_EQ(o.VideoCodec, "libx264");
     EXPECT_EQ(o.VideoPreset, "libx264-default");
     EXPECT_EQ(o.VideoTag, "");
@@ -56,16 +61,16 @@ TEST(TaskBuilding, OverlayRules) {
     EXPECT_EQ(o.NormType, TOptionNormType::ntAuto);     // empty norm is always automatic
     EXPECT_FALSE(o.DisableVideo);
 
-    ASSERT_FALSE(overlay_row_on_output(row_with({{JobColumn::VideoCodec, "mpeg4"},
-                                                 {JobColumn::VideoTag, "XVID"},
-                                                 {JobColumn::AudioBitrate, "128000"},
-                                                 {JobColumn::AudioSampleRate, "44100"},
-                                                 {JobColumn::VideoDisabled, "True"},
-                                                 {JobColumn::TargetType, "vcd"},
-                                                 {JobColumn::NormType, "NTSC"},
-                                                 {JobColumn::VideoBitrate, "-1000"},
-                                                 {JobColumn::FrameSize, "640*480"}}),
-                                       o));
+    overlay(job_with({{JobColumn::VideoCodec, "mpeg4"},
+                      {JobColumn::VideoTag, "XVID"},
+                      {JobColumn::AudioBitrate, "128000"},
+                      {JobColumn::AudioSampleRate, "44100"},
+                      {JobColumn::VideoDisabled, "True"},
+                      {JobColumn::TargetType, "vcd"},
+                      {JobColumn::NormType, "NTSC"},
+                      {JobColumn::VideoBitrate, "-1000"},
+                      {JobColumn::FrameSize, "640*480"}}),
+            o);
     EXPECT_EQ(o.VideoPreset, "");
     EXPECT_EQ(o.VideoTag, "XVID");
     EXPECT_EQ(o.AudioBitrate, 128000);
@@ -76,28 +81,23 @@ TEST(TaskBuilding, OverlayRules) {
     EXPECT_EQ(o.VideoBitrate, -1000);
     EXPECT_EQ(o.FrameSize, "640*480");
 
-    // Comparisons are case-sensitive.
-    ASSERT_FALSE(overlay_row_on_output(row_with({{JobColumn::VideoDisabled, "true"},
-                                                 {JobColumn::TargetType, "DVD"},
-                                                 {JobColumn::NormType, "pal"}}),
-                                       o));
+    // "False" keeps the video; an empty target keeps the record's, an empty norm is automatic.
+    overlay(job_with({{JobColumn::VideoDisabled, "False"},
+                      {JobColumn::TargetType, ""},
+                      {JobColumn::NormType, ""}}),
+            o);
     EXPECT_FALSE(o.DisableVideo);
-    EXPECT_EQ(o.TargetType, TOptionTargetType::ttIgnore);
+    EXPECT_EQ(o.TargetType, TOptionTargetType::ttVCD);
     EXPECT_EQ(o.NormType, TOptionNormType::ntAuto);
 }
 
 TEST(TaskBuilding, PlansEveryRowInOrderAndKeepsTheOverlayForTheNextRun) {
-    jobs::CompanionTable companions;
-    media::TOutputOptions added;
-    added.FileFormat = "asf";
-    companions.take_first_free({}, added);
-    companions.take_first_free({}, {});
-    std::vector<jobs::JobRowTexts> rows = {
-        row_with({{JobColumn::AudioBitrate, "64000"}}, "/in/a.avi"),
-        row_with({}, "/in/b.avi"),
-    };
-    rows[1][JobColumn::OutputFile] = "b.mp3";
-    const auto result = plan_tasks(rows, companions, "/out");
+    jobs::JobList jobs;
+    jobs.append(job_with({{JobColumn::AudioBitrate, "64000"}}, "/in/a.avi"));
+    jobs.edit(0, jobs::JobChange::Settings,
+              [](jobs::Job& job) { job.output_record.FileFormat = "asf"; });
+    jobs.append(job_with({{JobColumn::OutputFile, "b.mp3"}}, "/in/b.avi"));
+    const auto result = plan_tasks(jobs, "/out");
     ASSERT_TRUE(std::holds_alternative<std::vector<PlannedTask>>(result));
     const auto& tasks = std::get<std::vector<PlannedTask>>(result);
     ASSERT_EQ(tasks.size(), 2u);
@@ -105,28 +105,23 @@ TEST(TaskBuilding, PlansEveryRowInOrderAndKeepsTheOverlayForTheNextRun) {
     EXPECT_EQ(tasks[0].output_path, "/out/movie.mp4");
     EXPECT_EQ(tasks[0].output.FileFormat, "asf");
     EXPECT_EQ(tasks[1].output_path, "/out/b.mp3");
-    EXPECT_EQ(companions.at(0).OO1.AudioBitrate, 64000);
-    EXPECT_TRUE(std::get<std::vector<PlannedTask>>(plan_tasks({}, companions, "/out")).empty());
+    EXPECT_EQ(jobs.at(0).output_record.AudioBitrate, 64000);
+    jobs::JobList none;
+    EXPECT_TRUE(std::get<std::vector<PlannedTask>>(plan_tasks(none, "/out")).empty());
 }
 
 TEST(TaskBuilding, RefusesRowsThatWouldLoseOrClashFiles) {
     velmora::testing::TempDir dir;
     const std::string folder = dir.path().string();
-    jobs::CompanionTable companions;
     struct Case {
         const char* what;
-        std::vector<jobs::JobRowTexts> rows;
+        std::vector<jobs::Job> rows;
         int bad_row;
     };
     auto row = [&](const std::string& input, const char* output) {
-        auto r = row_with({}, input);
-        r[JobColumn::OutputFile] = output;
-        return r;
+        return job_with({{JobColumn::OutputFile, output}}, input);
     };
-    auto bad_int = row(folder + "/x.avi", "x.mp4");
-    bad_int[JobColumn::VideoBitrate] = "fast";
     const Case cases[] = {
-        {"non-integer column", {row(folder + "/a.avi", "a.mp4"), bad_int}, 1},
         {"output over its own input", {row(folder + "/a.mp4", "a.mp4")}, 0},
         {"output over another row's input",
          {row(folder + "/b.avi", "a.avi"), row(folder + "/a.avi", "a.mp4")},
@@ -137,7 +132,11 @@ TEST(TaskBuilding, RefusesRowsThatWouldLoseOrClashFiles) {
         {"one file through a different spelling", {row(folder + "/sub/../a.avi", "a.avi")}, 0},
     };
     for (const auto& c : cases) {
-        const auto result = plan_tasks(c.rows, companions, folder);
+        jobs::JobList jobs;
+        for (const jobs::Job& job : c.rows) {
+            jobs.append(job);
+        }
+        const auto result = plan_tasks(jobs, folder);
         ASSERT_TRUE(std::holds_alternative<BuildProblem>(result)) << c.what;
         EXPECT_EQ(std::get<BuildProblem>(result).row, c.bad_row) << c.what;
         EXPECT_FALSE(std::get<BuildProblem>(result).message.empty()) << c.what;

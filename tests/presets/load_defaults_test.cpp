@@ -39,7 +39,7 @@ TEST(Reset, ClearsEverythingButTheFileBeingAdded) {
     values.Video_TargetType = "dvd";
     values.Video_TimeStart = 5;
     values.Video_DisableVideo = true;
-    Button6Click(values);
+    reset_values(values);
     EXPECT_EQ(values.Video_AddFileName, "/in/a.avi");
     EXPECT_EQ(values.Video_OutPutFileName, "");
     EXPECT_EQ(values.Video_VideoCodec, "");
@@ -60,7 +60,7 @@ TEST(Defaults, Preset100LoadsItsRowAndWritesTheSelectedRow) {
     row.columns[JobColumn::PresetCode] = "2812";
     row.columns[JobColumn::OptionIndices] = "000102030405";
     row.columns[JobColumn::VideoDisabled] = "True";
-    Button5Click({100, "/in/movie.wmv", naming_with({}, ExistingOutput::Rename)}, values, &row);
+    load_defaults({100, "/in/movie.wmv", naming_with({}, ExistingOutput::Rename)}, values, &row);
     EXPECT_EQ(values.Video_AddFileName, "/in/movie.wmv");
     EXPECT_EQ(values.Video_OutPutFileName, "/out/movie.avi");
     EXPECT_EQ(values.Video_FileExt, ".avi");
@@ -134,8 +134,8 @@ TEST(Defaults, AudioAndDiscPresets) {
     for (const auto& c : cases) {
         PresetValues values;
         RowTexts row;
-        Button5Click({c.code, "/in/song.wav", naming_with({}, ExistingOutput::Rename)}, values,
-                     &row);
+        load_defaults({c.code, "/in/song.wav", naming_with({}, ExistingOutput::Rename)}, values,
+                      &row);
         EXPECT_EQ(values.Video_OutPutFileName, c.output) << c.code;
         EXPECT_EQ(row.text(JobColumn::FileExt), c.file_ext) << c.code;
         EXPECT_EQ(row.text(JobColumn::VideoBitrate), c.video_bitrate) << c.code;
@@ -152,16 +152,16 @@ TEST(Defaults, AudioAndDiscPresets) {
 
 TEST(Defaults, WithoutASelectedRowOnlyTheValuesChange) {
     PresetValues values;
-    Button5Click({101, "/in/movie.avi", naming_with({}, ExistingOutput::Rename)}, values, nullptr);
+    load_defaults({101, "/in/movie.avi", naming_with({}, ExistingOutput::Rename)}, values, nullptr);
     EXPECT_EQ(values.Video_OutPutFileName, "/out/movie.mp4");
     EXPECT_EQ(values.Video_VideoBitrate, 816000);
 }
 
 TEST(Defaults, ACodeOutsideTheCatalogueLeavesTheValuesReset) {
     PresetValues values;
-    Button5Click({100, "/in/movie.avi", naming_with({}, ExistingOutput::Rename)}, values, nullptr);
+    load_defaults({100, "/in/movie.avi", naming_with({}, ExistingOutput::Rename)}, values, nullptr);
     RowTexts row;
-    Button5Click({115, "/in/movie.avi", naming_with({}, ExistingOutput::Rename)}, values, &row);
+    load_defaults({115, "/in/movie.avi", naming_with({}, ExistingOutput::Rename)}, values, &row);
     EXPECT_EQ(values.Video_OutPutFileName, "");
     EXPECT_EQ(values.Video_VideoCodec, "");
     EXPECT_EQ(values.Video_VideoBitrate, -1);
@@ -210,8 +210,8 @@ TEST(Naming, FirstFreeNameInTheOutputFolder) {
     };
     for (const auto& c : cases) {
         PresetValues values;
-        Button5Click({c.code, c.input, naming_with(c.existing, c.choice, c.in_use)}, values,
-                     nullptr);
+        load_defaults({c.code, c.input, naming_with(c.existing, c.choice, c.in_use)}, values,
+                      nullptr);
         EXPECT_EQ(values.Video_OutPutFileName, c.output) << c.input;
     }
 }
@@ -223,7 +223,7 @@ TEST(Naming, LooksAtTheRealDisk) {
     naming.output_folder = dir.path().string();
     naming.path_exists = [](const std::string& path) { return std::filesystem::exists(path); };
     PresetValues values;
-    Button5Click({101, "/in/movie.avi", naming}, values, nullptr);
+    load_defaults({101, "/in/movie.avi", naming}, values, nullptr);
     EXPECT_EQ(values.Video_OutPutFileName, dir.file("movie_1.mp4"));
 }
 

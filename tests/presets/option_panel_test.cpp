@@ -14,12 +14,12 @@ using K = ListStepKind;
 // Refills the panel for a code and returns the lists whose change event ran, in order.
 std::vector<OptionList> refill(OptionPanel& panel, int code) {
     std::vector<OptionList> changed;
-    replay(Button18Click(code), panel, [&](OptionList list) { changed.push_back(list); });
+    replay(plan_list_refill(code), panel, [&](OptionList list) { changed.push_back(list); });
     return changed;
 }
 
 TEST(OptionPlan, OrderOfClearingEnablingFillingAndPreselecting) {
-    const auto plan = Button18Click(100);
+    const auto plan = plan_list_refill(100);
     const std::vector<std::pair<K, L>> expected = {
         {K::Clear, L::Resolution},    {K::Clear, L::VideoBitrate},  {K::Clear, L::AudioBitrate},
         {K::Clear, L::Aspect},        {K::Clear, L::FrameRate},     {K::Clear, L::SampleRate},
@@ -41,7 +41,7 @@ TEST(OptionPlan, OrderOfClearingEnablingFillingAndPreselecting) {
     EXPECT_EQ(plan[17].position, 9);  // F1: "25.00"
 
     // An audio-only preset ends by disabling four lists, in this order.
-    const auto audio = Button18Click(200);
+    const auto audio = plan_list_refill(200);
     ASSERT_EQ(audio.size(), expected.size() + 4);
     const L disabled[] = {L::Resolution, L::VideoBitrate, L::Aspect, L::FrameRate};
     for (size_t i = 0; i < 4; ++i) {
@@ -49,7 +49,7 @@ TEST(OptionPlan, OrderOfClearingEnablingFillingAndPreselecting) {
         EXPECT_EQ(audio[expected.size() + i].list, disabled[i]);
     }
     // A code without a row only clears and enables.
-    EXPECT_EQ(Button18Click(115).size(), 12u);
+    EXPECT_EQ(plan_list_refill(115).size(), 12u);
     EXPECT_EQ(combo_box_name(L::FrameRate), "bsSkinComboBox9");
     EXPECT_EQ(combo_box_name(L::SampleRate), "bsSkinComboBox10");
     EXPECT_EQ(combo_box_name(L::Aspect), "bsSkinComboBox4");

@@ -135,7 +135,7 @@ TEST(ReadAllLists, SetsSixValuesAndNothingElse) {
     values.Video_VideoCodec = "mpeg4";
     values.Video_FrameAspectRatio = "4:3";
     ShownTexts shown = {"640*480", "768 kbps", "29.97", "4.75 kbps", "48000", "宽屏视频16:9模式"};
-    Button13Click(shown, values);
+    take_shown_entries(shown, values);
     EXPECT_EQ(values.Video_FrameSize, "640*480");
     EXPECT_EQ(values.Video_VideoBitrate, 768000);
     EXPECT_EQ(values.Video_FrameRate, "29.97");
@@ -144,7 +144,7 @@ TEST(ReadAllLists, SetsSixValuesAndNothingElse) {
     EXPECT_EQ(values.Video_FrameAspectRatio, "16:9");
     EXPECT_EQ(values.Video_VideoCodec, "mpeg4");
     shown[static_cast<size_t>(L::Aspect)] = "";
-    Button13Click(shown, values);
+    take_shown_entries(shown, values);
     EXPECT_EQ(values.Video_FrameAspectRatio, "16:9");
 }
 
@@ -160,7 +160,7 @@ struct Window {
 
     // bsSkinOfficeComboBox1Change for a new preset code.
     void choose_format(int code, OutputNameChange names = OutputNameChange::SwapExtension) {
-        replay(Button18Click(code), panel, [&](OptionList list) {
+        replay(plan_list_refill(code), panel, [&](OptionList list) {
             option_list_changed(list, panel.position(list), panel.shown_text(list), values,
                                 selected());
         });
@@ -227,7 +227,7 @@ TEST(FormatChange, RowHoldsTheEntriesOfEveryPreset) {
         w.choose_format(preset.code);
         const ShownTexts shown = w.panel.shown_texts();
         PresetValues listed;
-        Button13Click(shown, listed);
+        take_shown_entries(shown, listed);
         for (OptionList list : kOptionLists) {
             EXPECT_EQ(w.row.text(settings_column(list)), column_text(list, listed))
                 << preset.code << " " << shown[static_cast<size_t>(list)];

@@ -37,12 +37,10 @@ bool file_exists(const QString& path) {
 }  // namespace
 
 AddingController::AddingController(AddEngine& engine, jobs::JobListView& list,
-                                   jobs::CompanionTable& companions, ControlGroups& groups,
-                                   platform::MessageBoxes& boxes, QWidget* box_parent,
-                                   AddingSteps steps)
+                                   ControlGroups& groups, platform::MessageBoxes& boxes,
+                                   QWidget* box_parent, AddingSteps steps)
     : engine_(engine),
       list_(list),
-      companions_(companions),
       groups_(groups),
       boxes_(boxes),
       box_parent_(box_parent),
@@ -101,13 +99,10 @@ convert::AddOutcome AddingController::add_file(const QString& file,
     }
 
     steps_.hide_empty_list_panel();
-    QStringList columns;
-    for (const std::string& text :
-         convert::job_row_columns(job, steps_.preset_code(), to_std(steps_.option_indices()))) {
-        columns << to_q(text);
-    }
-    list_.append_row(path_to_q(job.input.FileName), columns);
-    companions_.take_first_free(job.input, job.output);
+    const std::optional<jobs::OptionPositions> positions =
+        jobs::option_positions_of(steps_.option_indices().toStdString());
+    list_.jobs().append(convert::added_job_record(job, steps_.preset_code(),
+                                                  positions.value_or(jobs::OptionPositions{})));
     return convert::AddOutcome::Added;
 }
 

@@ -15,7 +15,6 @@
 #include "app/job_list/add_dialogs.h"
 #include "app/job_list/add_engine.h"
 #include "convert/probe_queue.h"
-#include "jobs/companion_table.h"
 #include "presets/preset_values.h"
 
 class QWidget;
@@ -47,9 +46,8 @@ struct AddingSteps {
 
 class AddingController {
   public:
-    AddingController(AddEngine& engine, jobs::JobListView& list, jobs::CompanionTable& companions,
-                     ControlGroups& groups, platform::MessageBoxes& boxes, QWidget* box_parent,
-                     AddingSteps steps);
+    AddingController(AddEngine& engine, jobs::JobListView& list, ControlGroups& groups,
+                     platform::MessageBoxes& boxes, QWidget* box_parent, AddingSteps steps);
     ~AddingController();
 
     void set_dialogs(AddDialogs dialogs) { dialogs_ = std::move(dialogs); }
@@ -95,7 +93,6 @@ class AddingController {
 
     AddEngine& engine_;
     jobs::JobListView& list_;
-    jobs::CompanionTable& companions_;
     ControlGroups& groups_;
     platform::MessageBoxes& boxes_;
     QWidget* box_parent_;

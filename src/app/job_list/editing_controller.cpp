@@ -1,6 +1,5 @@
 #include "app/job_list/editing_controller.h"
 
-#include "jobs/job_columns.h"
 #include "jobs/job_list_view.h"
 #include "media/encoder.h"
 #include "platform/message_boxes.h"
@@ -26,12 +25,10 @@ bool EncoderJobTasks::running() const {
 }
 
 EditingController::EditingController(JobTasks& tasks, jobs::JobListView& list,
-                                     jobs::CompanionTable& companions, ControlGroups& groups,
-                                     platform::MessageBoxes& boxes, QWidget* box_parent,
-                                     EditingSteps steps)
+                                     ControlGroups& groups, platform::MessageBoxes& boxes,
+                                     QWidget* box_parent, EditingSteps steps)
     : tasks_(tasks),
       list_(list),
-      companions_(companions),
       groups_(groups),
       boxes_(boxes),
       box_parent_(box_parent),
@@ -50,16 +47,12 @@ void EditingController::remove_selected() {
         boxes_.information(box_parent_, kHintTitle, kNothingToRemove);
         return;
     }
-    const int n = list_.cell(k, jobs::JobColumn::TaskNumber).toInt();
-    tasks_.remove_task(n - 1);
-    list_.delete_row(k);
-    companions_.remove(static_cast<std::size_t>(k));
-    for (int row = 0; row < list_.row_count(); ++row) {
-        const int number = list_.cell(row, jobs::JobColumn::TaskNumber).toInt();
-        if (number > n) {
-            list_.set_cell(row, jobs::JobColumn::TaskNumber, QString::number(number - 1));
-        }
+    // A job put back from the saved list has no engine task until a run builds them. The list
+    // lowers the task numbers after the removed one as the engine's list closes up.
+    if (const int n = list_.jobs().at(k).task_number; n > 0) {
+        tasks_.remove_task(n - 1);
     }
+    list_.jobs().remove(k);
     set_editing_controls(list_.row_count());
     steps_.focus_job_list();
     if (list_.row_count() > 0) {
@@ -72,10 +65,9 @@ void EditingController::remove_selected() {
 
 void EditingController::clear() {
     tasks_.clear_tasks();
-    list_.clear_rows();
+    list_.jobs().clear();
     groups_.set(ControlGroup::Add, GroupState::Enabled);
     set_editing_controls(0);
-    companions_.mark_all_free();
     steps_.show_empty_list();
 }
 
@@ -91,8 +83,7 @@ void EditingController::move_selected(int offset) {
         return;
     }
     list_.setUpdatesEnabled(false);
-    list_.exchange_rows(k, m);
-    companions_.exchange(static_cast<std::size_t>(k), static_cast<std::size_t>(m));
+    list_.jobs().exchange(k, m);
     list_.setUpdatesEnabled(true);
     list_.select_row(m);
     steps_.focus_job_list();

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "app/control_groups.h"
-#include "jobs/companion_table.h"
 
 class QWidget;
 
@@ -54,11 +53,10 @@ struct EditingSteps {
 
 class EditingController {
   public:
-    EditingController(JobTasks& tasks, jobs::JobListView& list, jobs::CompanionTable& companions,
-                      ControlGroups& groups, platform::MessageBoxes& boxes, QWidget* box_parent,
-                      EditingSteps steps);
+    EditingController(JobTasks& tasks, jobs::JobListView& list, ControlGroups& groups,
+                      platform::MessageBoxes& boxes, QWidget* box_parent, EditingSteps steps);
 
-    // "删除": removes the selected job and renumbers the later tasks.
+    // "删除": removes the selected job and its engine task.
     void remove_selected();
     // "清空": removes every job.
     void clear();
@@ -71,7 +69,6 @@ class EditingController {
 
     JobTasks& tasks_;
     jobs::JobListView& list_;
-    jobs::CompanionTable& companions_;
     ControlGroups& groups_;
     platform::MessageBoxes& boxes_;
     QWidget* box_parent_;

@@ -16,11 +16,10 @@ const QString kNoticeTitle = QStringLiteral("提示");
 }  // namespace
 
 RenameController::RenameController(QLineEdit& editor, jobs::JobListView& list,
-                                   jobs::CompanionTable& companions, platform::MessageBoxes& boxes,
-                                   QWidget* box_parent, RenameSteps steps)
+                                   platform::MessageBoxes& boxes, QWidget* box_parent,
+                                   RenameSteps steps)
     : editor_(editor),
       list_(list),
-      companions_(companions),
       boxes_(boxes),
       box_parent_(box_parent),
       steps_(std::move(steps)) {}
@@ -99,11 +98,12 @@ void RenameController::commit() {
             &editor_, [this] { editor_.setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
         return;
     }
-    list_.set_cell(row, jobs::OutputFile, output_file);
-    if (static_cast<size_t>(row) < companions_.size()) {
-        companions_.at(static_cast<size_t>(row)).OO1.FileName = presets::join_output_path(
-            steps_.output_folder().toStdString(), output_file.toStdString());
-    }
+    const std::string output_path =
+        presets::join_output_path(steps_.output_folder().toStdString(), output_file.toStdString());
+    list_.jobs().edit(row, jobs::JobChange::OutputName, [&](jobs::Job& job) {
+        job.output_file = output_file.toStdString();
+        job.output_record.FileName = output_path;
+    });
     // Hiding the focused editor moves the focus on, which reports one more exit: it finds the
     // editor hidden and ends at once.
     editor_.hide();

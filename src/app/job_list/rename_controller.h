@@ -6,8 +6,6 @@
 
 #include <functional>
 
-#include "jobs/companion_table.h"
-
 class QLineEdit;
 class QWidget;
 
@@ -32,8 +30,8 @@ struct RenameSteps {
 // Works on the editor widget the window made (hidden while nothing is renamed).
 class RenameController {
   public:
-    RenameController(QLineEdit& editor, jobs::JobListView& list, jobs::CompanionTable& companions,
-                     platform::MessageBoxes& boxes, QWidget* box_parent, RenameSteps steps);
+    RenameController(QLineEdit& editor, jobs::JobListView& list, platform::MessageBoxes& boxes,
+                     QWidget* box_parent, RenameSteps steps);
 
     // "重命名": opens the editor over the selected job, or says to select one.
     void rename_selected();
@@ -50,7 +48,6 @@ class RenameController {
 
     QLineEdit& editor_;
     jobs::JobListView& list_;
-    jobs::CompanionTable& companions_;
     platform::MessageBoxes& boxes_;
     QWidget* box_parent_;
     RenameSteps steps_;

@@ -55,7 +55,7 @@ int PresetPanelController::current_preset_code() const {
 }
 
 void PresetPanelController::refill_lists() {
-    for (const presets::ListStep& step : presets::Button18Click(current_preset_code())) {
+    for (const presets::ListStep& step : presets::plan_list_refill(current_preset_code())) {
         switch (step.kind) {
             case presets::ListStepKind::Clear:
                 lists_.clear(step.list);
@@ -112,21 +112,21 @@ void PresetPanelController::set_add_file_name(std::string input_file) {
 }
 
 void PresetPanelController::reset_values() {
-    presets::Button6Click(values_);
+    presets::reset_values(values_);
 }
 
 void PresetPanelController::load_defaults(DefaultsTarget target) {
     // While a file is being added the selected job is another one: it keeps its settings.
     if (target == DefaultsTarget::ValuesOnly) {
-        presets::Button5Click(defaults_request(OtherRows::All), values_, nullptr);
+        presets::load_defaults(defaults_request(OtherRows::All), values_, nullptr);
         return;
     }
     const std::unique_ptr<presets::SelectedRow> row = rows_.selected_row();
-    presets::Button5Click(defaults_request(OtherRows::AllButSelected), values_, row.get());
+    presets::load_defaults(defaults_request(OtherRows::AllButSelected), values_, row.get());
 }
 
 void PresetPanelController::take_shown_entries() {
-    presets::Button13Click(shown_choices().texts, values_);
+    presets::take_shown_entries(shown_choices().texts, values_);
 }
 
 void PresetPanelController::restore_job_choices(int preset_code, std::string_view option_indices) {

@@ -30,7 +30,7 @@ class PresetPanelController {
     // Fills the category selector and selects its first category ("常用视频"), whose change
     // event nothing heeds yet.
     void fill_categories();
-    // `Button2Click`: fills the format selector for the selected category and selects its first
+    // Fills the format selector for the selected category and selects its first
     // format.
     void fill_formats();
     // The format-change processing of the format selector (`bsSkinOfficeComboBox1Change`): the
@@ -43,7 +43,7 @@ class PresetPanelController {
     int format_changes_run() const { return format_changes_run_; }
 
     // --- option lists --------------------------------------------------------------------
-    // `Button18Click`: refills the six lists for the current preset and preselects its entries.
+    // Refills the six lists for the current preset and preselects its entries.
     void refill_lists();
     // A list's change event: the selected job, if any, takes the list's choice and the job list
     // gets the focus.
@@ -57,12 +57,12 @@ class PresetPanelController {
     const presets::PresetValues& values() const { return values_; }
     // Sets Video_AddFileName, the input whose output name the next defaults load derives.
     void set_add_file_name(std::string input_file);
-    // `Button6Click`: resets the current preset values.
+    // Resets the current preset values.
     void reset_values();
-    // `Button5Click`: loads the current preset's defaults into the values and derives
+    // Loads the current preset's defaults into the values and derives
     // Video_OutPutFileName; with DefaultsTarget::SelectedRow the selected job takes them too.
     void load_defaults(DefaultsTarget target);
-    // `Button13Click`: the values take the entries the six lists show.
+    // The values take the entries the six lists show.
     void take_shown_entries();
 
     // Puts a job's choices back on show: the category, the format, then the six lists by box

@@ -60,26 +60,16 @@ void PreviewController::log_error() {
 }
 
 void PreviewController::job_selected() {
-    // Works on the list's selected row, whatever the notification was about. A row whose codes
-    // cannot be read ends the handling here; what was done so far stays.
+    // Works on the list's selected row, whatever the notification was about.
     const int row = list_.selected_index();
     if (row < 0) {
         return;
     }
-    bool code_read = false;
-    const int code = list_.cell(row, jobs::JobColumn::PresetCode).toInt(&code_read, 10);
-    if (!code_read) {
-        return;
-    }
-    const QString option_indices = list_.cell(row, jobs::JobColumn::OptionIndices);
+    const jobs::Job& job = list_.jobs().at(row);
+    const int code = job.preset_code;
+    const QString option_indices =
+        QString::fromStdString(jobs::option_indices_text(job.option_positions));
     steps_.restore_job_choices(code, option_indices);
-    const bool indices_read =
-        option_indices.size() == 12 &&
-        std::all_of(option_indices.begin(), option_indices.end(),
-                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-    if (!indices_read) {
-        return;
-    }
     controls_.seek_slider.setValue(0);
     steps_.set_played_file(list_.caption(row));
     open();

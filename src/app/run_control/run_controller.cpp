@@ -5,7 +5,6 @@
 
 #include "convert/after_done.h"
 #include "convert/run_progress.h"
-#include "jobs/job_columns.h"
 #include "jobs/job_list_view.h"
 #include "platform/desktop_services.h"
 #include "platform/message_boxes.h"
@@ -19,12 +18,10 @@ QString to_q(const std::string& text) {
 
 }  // namespace
 
-RunController::RunController(RunEngine& engine, jobs::JobListView& list,
-                             jobs::CompanionTable& companions, ControlGroups& groups,
+RunController::RunController(RunEngine& engine, jobs::JobListView& list, ControlGroups& groups,
                              RunServices services, RunWindowSteps steps)
     : engine_(engine),
       list_(list),
-      companions_(companions),
       groups_(groups),
       services_(std::move(services)),
       steps_(std::move(steps)) {}
@@ -34,12 +31,8 @@ bool RunController::build_tasks() {
     if (list_.row_count() == 0) {
         return true;
     }
-    std::vector<jobs::JobRowTexts> rows;
-    for (int r = 0; r < list_.row_count(); ++r) {
-        rows.push_back(list_.row_texts(r));
-    }
-    const std::optional<std::string> problem = engine_.load_tasks(
-        rows, companions_, QFile::encodeName(steps_.output_folder()).toStdString());
+    const std::optional<std::string> problem =
+        engine_.load_tasks(list_.jobs(), QFile::encodeName(steps_.output_folder()).toStdString());
     if (problem) {
         services_.boxes.error(services_.box_parent, services_.box_title, to_q(*problem));
         return false;
@@ -81,6 +74,7 @@ void RunController::stop() {
     groups_.set(ControlGroup::Start, GroupState::Enabled, GroupReach::ToolbarButtonOnly);
     steps_.release_presets();
     engine_.stop_and_wait();
+    settle_converting_jobs();
 }
 
 void RunController::pause() {
@@ -97,25 +91,48 @@ void RunController::resume() {
 
 void RunController::show_progress(const media::TProgressInfo& info) {
     const int row = info.TaskIndex;
-    if (row < 0 || row >= list_.row_count()) {
+    jobs::JobList& jobs = list_.jobs();
+    if (!jobs.has_row(row)) {
         return;
     }
     const convert::ProgressCells cells = convert::progress_cells(info);
-    list_.set_cell(row, jobs::JobColumn::Progress, to_q(cells.progress));
-    if (cells.encode_fps) {
-        list_.set_cell(row, jobs::JobColumn::EncodeFps, to_q(*cells.encode_fps));
+    // The first progress of a task is a change of its job's state; the others only move texts.
+    const bool started = jobs.at(row).run_state != jobs::RunState::Converting;
+    jobs.edit(row, started ? jobs::JobChange::RunState : jobs::JobChange::Progress,
+              [&cells](jobs::Job& job) {
+                  job.progress.progress = cells.progress;
+                  if (cells.encode_fps) {
+                      job.progress.encode_fps = *cells.encode_fps;
+                  }
+                  job.progress.current_time = cells.current_time;
+                  job.progress.converted_size = cells.converted_size;
+                  job.run_state = jobs::RunState::Converting;
+              });
+}
+
+void RunController::settle_converting_jobs() {
+    jobs::JobList& jobs = list_.jobs();
+    for (int row = 0; row < jobs.size(); ++row) {
+        if (jobs.at(row).run_state == jobs::RunState::Converting) {
+            jobs.edit(row, jobs::JobChange::RunState,
+                      [](jobs::Job& job) { job.run_state = jobs::RunState::NotConverted; });
+        }
     }
-    list_.set_cell(row, jobs::JobColumn::CurrentTime, to_q(cells.current_time));
-    list_.set_cell(row, jobs::JobColumn::ConvertedSize, to_q(cells.converted_size));
 }
 
 void RunController::task_ended(const media::TTerminateInfo& info) {
     const int row = info.TaskIndex;
     if (row >= 0) {
-        if (info.Finished && row < list_.row_count()) {
-            list_.set_cell(row, jobs::JobColumn::Progress, QStringLiteral("100%"));
-        }
+        list_.jobs().edit(row, jobs::JobChange::RunState, [&info](jobs::Job& job) {
+            if (info.Finished) {
+                job.progress.progress = "100%";
+            }
+            job.run_state = info.Exception  ? jobs::RunState::Failed
+                            : info.Finished ? jobs::RunState::Finished
+                                            : jobs::RunState::NotConverted;
+        });
     } else {
+        settle_converting_jobs();
         groups_.set(ControlGroup::Edit, GroupState::Disabled);
         groups_.set(ControlGroup::Clear, GroupState::Enabled);
         groups_.set(ControlGroup::Stop, GroupState::Disabled);

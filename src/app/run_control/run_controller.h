@@ -9,7 +9,6 @@
 #include "app/control_groups.h"
 #include "app/run_control/run_engine.h"
 #include "app/run_control/run_options.h"
-#include "jobs/companion_table.h"
 #include "media/options.h"
 
 class QWidget;
@@ -49,8 +48,8 @@ struct RunServices {
 
 class RunController {
   public:
-    RunController(RunEngine& engine, jobs::JobListView& list, jobs::CompanionTable& companions,
-                  ControlGroups& groups, RunServices services, RunWindowSteps steps);
+    RunController(RunEngine& engine, jobs::JobListView& list, ControlGroups& groups,
+                  RunServices services, RunWindowSteps steps);
 
     // The options the run reads; nullptr (before the dialog exists) runs with one task at
     // normal priority and no after-done action.
@@ -73,9 +72,11 @@ class RunController {
     void play_done_sound();
 
   private:
+    // Jobs still converting when the run ends or is stopped are not converted.
+    void settle_converting_jobs();
+
     RunEngine& engine_;
     jobs::JobListView& list_;
-    jobs::CompanionTable& companions_;
     ControlGroups& groups_;
     RunServices services_;
     RunWindowSteps steps_;

@@ -10,10 +10,9 @@ void EncoderRunEngine::clear_tasks() {
     encoder_.clear_tasks();
 }
 
-std::optional<std::string> EncoderRunEngine::load_tasks(const std::vector<jobs::JobRowTexts>& rows,
-                                                        jobs::CompanionTable& companions,
+std::optional<std::string> EncoderRunEngine::load_tasks(jobs::JobList& jobs,
                                                         const std::string& output_folder) {
-    auto planned = convert::plan_tasks(rows, companions, output_folder);
+    auto planned = convert::plan_tasks(jobs, output_folder);
     if (const auto* problem = std::get_if<convert::BuildProblem>(&planned)) {
         return problem->message;
     }

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/companion_table.h"
-#include "jobs/job_row.h"
+#include "jobs/job_list.h"
 #include "media/options.h"
 
 namespace velmora::media {
@@ -22,10 +21,9 @@ class RunEngine {
     virtual ~RunEngine() = default;
     // Empties the task list.
     virtual void clear_tasks() = 0;
-    // Turns the job rows into the engine's tasks (the list is emptied first); the reason,
-    // naming the row, when a row cannot become a task.
-    virtual std::optional<std::string> load_tasks(const std::vector<jobs::JobRowTexts>& rows,
-                                                  jobs::CompanionTable& companions,
+    // Turns the jobs into the engine's tasks (the task list is emptied first); the reason,
+    // naming the row, when a job cannot become a task.
+    virtual std::optional<std::string> load_tasks(jobs::JobList& jobs,
                                                   const std::string& output_folder) = 0;
     virtual void set_thread_priority(media::TThreadPriority priority) = 0;
     // Where the run's notifications go (on the user-interface thread).
@@ -44,8 +42,7 @@ class EncoderRunEngine final : public RunEngine {
     explicit EncoderRunEngine(media::Encoder& encoder) : encoder_(encoder) {}
 
     void clear_tasks() override;
-    std::optional<std::string> load_tasks(const std::vector<jobs::JobRowTexts>& rows,
-                                          jobs::CompanionTable& companions,
+    std::optional<std::string> load_tasks(jobs::JobList& jobs,
                                           const std::string& output_folder) override;
     void set_thread_priority(media::TThreadPriority priority) override;
     void on_progress(std::function<void(const media::TProgressInfo&)> handler) override;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::settings {
+namespace velmora::platform {
 
 // What reading a file found.
 enum class ReadOutcome { Read, Missing, Failed };
@@ -25,4 +25,4 @@ FileText read_whole_file(const std::filesystem::path& file);
 // file; file is then unchanged.
 bool replace_file(const std::filesystem::path& file, std::string_view text);
 
-}  // namespace velmora::settings
+}  // namespace velmora::platform

@@ -1,4 +1,4 @@
-#include "settings/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <cerrno>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velmora::settings {
+namespace velmora::platform {
 namespace {
 
 // Closes a file descriptor when it goes out of scope.
@@ -63,7 +63,7 @@ std::filesystem::path write_target(const std::filesystem::path& file) {
 }
 
 std::filesystem::path temporary_beside(const std::filesystem::path& file) {
-    static std::mt19937_64 random{std::random_device{}()};
+    thread_local std::mt19937_64 random{std::random_device{}()};
     std::ostringstream name;
     name << '.' << file.filename().string() << '.' << ::getpid() << '.' << std::hex << random()
          << ".tmp";
@@ -130,4 +130,4 @@ bool replace_file(const std::filesystem::path& file, std::string_view text) {
     return true;
 }
 
-}  // namespace velmora::settings
+}  // namespace velmora::platform
