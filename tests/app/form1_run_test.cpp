@@ -122,6 +122,8 @@ class Form1RunTest : public QObject {
     void rows_never_selected_convert_as_their_preset_says();
     void the_window_and_the_command_line_give_the_same_file();
     void same_file_twice_gives_two_rows_and_two_outputs();
+    void a_file_put_at_the_name_is_replaced_only_with_the_overwrite_choice_data();
+    void a_file_put_at_the_name_is_replaced_only_with_the_overwrite_choice();
     void x264_presets_carry_the_default_x264_preset();
     void vanished_input_stops_the_build_with_an_error_box();
     void two_rows_into_one_file_are_refused_before_the_run();
@@ -362,6 +364,40 @@ void Form1RunTest::same_file_twice_gives_two_rows_and_two_outputs() {
     const QString out = w.output_folder();
     QVERIFY(QFileInfo(out + "/" + w.cell(0, JobColumn::OutputFile)).size() > 0);
     QVERIFY(QFileInfo(out + "/" + w.cell(1, JobColumn::OutputFile)).size() > 0);
+}
+
+void Form1RunTest::a_file_put_at_the_name_is_replaced_only_with_the_overwrite_choice_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("rename") << "自动重命名输出文件" << false;
+    QTest::newRow("overwrite") << "直接覆盖输出文件" << true;
+}
+
+// A file that takes the job's output name after the job was added: with "自动重命名输出文件"
+// it stays and the output takes the next numbered name, which the row then shows; with
+// "直接覆盖输出文件" the output replaces it, as it was there when the run started.
+void Form1RunTest::a_file_put_at_the_name_is_replaced_only_with_the_overwrite_choice() {
+    QFETCH(QString, choice);
+    QFETCH(bool, replaced);
+    EngineWindow w;
+    const auto in = make_folder(w, "in");
+    QVERIFY(velmora::testing::make_av_clip(in / "clip.mp4", 0.5));
+    add_files(w, {q(in / "clip.mp4")});
+    const QString planned = w.cell(0, JobColumn::OutputFile);
+    const QString out = w.output_folder();
+    velmora::testing::write_file(std::filesystem::path(out.toStdString()) / planned.toStdString(),
+                                 "the user's");
+    w.choose(choice);
+    start(w);
+    QTRY_VERIFY_WITH_TIMEOUT(run_ended(w), kRunTimeoutMs);
+    const QString written = w.cell(0, JobColumn::OutputFile);
+    QCOMPARE(written == planned, replaced);
+    QVERIFY(QFileInfo(out + "/" + written).size() > 100);
+    if (!replaced) {
+        QCOMPARE(QFileInfo(written).completeBaseName(),
+                 QFileInfo(planned).completeBaseName() + "_1");
+        QCOMPARE(QFileInfo(out + "/" + planned).size(), qint64(10));
+    }
 }
 
 void Form1RunTest::x264_presets_carry_the_default_x264_preset() {

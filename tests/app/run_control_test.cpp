@@ -31,8 +31,8 @@ class RecordingEngine final : public velmora::app::RunEngine {
   public:
     explicit RecordingEngine(Events& events) : events_(events) {}
     void clear_tasks() override { events_.seen << "clear"; }
-    std::optional<std::string> load_tasks(jobs::JobList& jobs,
-                                          const std::string& output_folder) override {
+    std::optional<std::string> load_tasks(jobs::JobList& jobs, const std::string& output_folder,
+                                          media::ExistingOutputFile) override {
         events_.seen << QString("load %1 rows into %2")
                             .arg(jobs.size())
                             .arg(QString::fromStdString(output_folder));
@@ -69,6 +69,9 @@ class Options final : public velmora::app::RunOptions {
     }
     QString thread_count_text() const override { return "4"; }
     AfterDone after_done() const override { return choice; }
+    media::ExistingOutputFile existing_output() const override {
+        return media::ExistingOutputFile::take_numbered_name;
+    }
     AfterDone choice = AfterDone::Nothing;
 };
 

@@ -1,5 +1,7 @@
 #include "app/run_control/run_controller.h"
 
+#include <filesystem>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,7 +34,9 @@ bool RunController::build_tasks() {
         return true;
     }
     const std::optional<std::string> problem =
-        engine_.load_tasks(list_.jobs(), QFile::encodeName(steps_.output_folder()).toStdString());
+        engine_.load_tasks(list_.jobs(), QFile::encodeName(steps_.output_folder()).toStdString(),
+                           options_ != nullptr ? options_->existing_output()
+                                               : media::ExistingOutputFile::take_numbered_name);
     if (problem) {
         services_.boxes.error(services_.box_parent, services_.box_title, to_q(*problem));
         return false;
@@ -126,6 +130,10 @@ void RunController::task_ended(const media::TTerminateInfo& info) {
         list_.jobs().edit(row, jobs::JobChange::RunState, [&info](jobs::Job& job) {
             if (info.Finished) {
                 job.progress.progress = "100%";
+                // The name a taken one made the output take (NAME_1.EXT): what is written.
+                if (!info.OutputFile.empty()) {
+                    job.output_file = std::filesystem::path(info.OutputFile).filename().string();
+                }
             }
             job.run_state = info.Exception  ? jobs::RunState::Failed
                             : info.Finished ? jobs::RunState::Finished

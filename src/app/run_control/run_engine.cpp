@@ -11,12 +11,16 @@ void EncoderRunEngine::clear_tasks() {
 }
 
 std::optional<std::string> EncoderRunEngine::load_tasks(jobs::JobList& jobs,
-                                                        const std::string& output_folder) {
+                                                        const std::string& output_folder,
+                                                        media::ExistingOutputFile existing) {
     auto planned = convert::plan_tasks(jobs, output_folder);
     if (const auto* problem = std::get_if<convert::BuildProblem>(&planned)) {
         return problem->message;
     }
     auto& tasks = std::get<std::vector<convert::PlannedTask>>(planned);
+    for (convert::PlannedTask& task : tasks) {
+        task.output.ExistingFile = existing;
+    }
     if (const std::optional<convert::BuildProblem> problem =
             convert::load_planned_tasks(encoder_, tasks)) {
         return problem->message;

@@ -21,10 +21,12 @@ class RunEngine {
     virtual ~RunEngine() = default;
     // Empties the task list.
     virtual void clear_tasks() = 0;
-    // Turns the jobs into the engine's tasks (the task list is emptied first); the reason,
-    // naming the row, when a job cannot become a task.
+    // Turns the jobs into the engine's tasks (the task list is emptied first), whose outputs
+    // treat a file of their name as existing says; the reason, naming the row, when a job
+    // cannot become a task.
     virtual std::optional<std::string> load_tasks(jobs::JobList& jobs,
-                                                  const std::string& output_folder) = 0;
+                                                  const std::string& output_folder,
+                                                  media::ExistingOutputFile existing) = 0;
     virtual void set_thread_priority(media::TThreadPriority priority) = 0;
     // Where the run's notifications go (on the user-interface thread).
     virtual void on_progress(std::function<void(const media::TProgressInfo&)> handler) = 0;
@@ -42,8 +44,8 @@ class EncoderRunEngine final : public RunEngine {
     explicit EncoderRunEngine(media::Encoder& encoder) : encoder_(encoder) {}
 
     void clear_tasks() override;
-    std::optional<std::string> load_tasks(jobs::JobList& jobs,
-                                          const std::string& output_folder) override;
+    std::optional<std::string> load_tasks(jobs::JobList& jobs, const std::string& output_folder,
+                                          media::ExistingOutputFile existing) override;
     void set_thread_priority(media::TThreadPriority priority) override;
     void on_progress(std::function<void(const media::TProgressInfo&)> handler) override;
     void on_terminate(std::function<void(const media::TTerminateInfo&)> handler) override;

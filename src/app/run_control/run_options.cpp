@@ -16,4 +16,9 @@ settings::AfterDone OptionsDialogRunOptions::after_done() const {
     return dialog_.after_done();
 }
 
+media::ExistingOutputFile OptionsDialogRunOptions::existing_output() const {
+    return dialog_.overwrite_chosen() ? media::ExistingOutputFile::replace_file_of_the_plan
+                                      : media::ExistingOutputFile::take_numbered_name;
+}
+
 }  // namespace velmora::app

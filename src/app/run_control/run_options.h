@@ -20,6 +20,8 @@ class RunOptions {
     // "1" to "19".
     virtual QString thread_count_text() const = 0;
     virtual settings::AfterDone after_done() const = 0;
+    // What a finished output does with a file of its name ("直接覆盖输出文件" or not).
+    virtual media::ExistingOutputFile existing_output() const = 0;
 };
 
 // The options dialog's controls as they are when asked.
@@ -29,6 +31,7 @@ class OptionsDialogRunOptions final : public RunOptions {
     media::TThreadPriority thread_priority() const override;
     QString thread_count_text() const override;
     settings::AfterDone after_done() const override;
+    media::ExistingOutputFile existing_output() const override;
 
   private:
     const settings::TForm5& dialog_;
