@@ -4,38 +4,14 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include "app/windowless_run.h"
+
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = velmora::testing::WindowlessRun;
 
-// Runs the built program with nothing to show a window on: a window would end it with an
-// error other than the statuses below. `stdout_file`: where standard output goes, if not to
-// the test.
 Run run_program(const QStringList& arguments, const QString& stdout_file = {}) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    program.setProcessEnvironment(environment);
-    if (!stdout_file.isEmpty()) {
-        program.setStandardOutputFile(stdout_file);
-    }
-    program.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
-    Run run;
-    if (!program.waitForFinished(60000)) {
-        program.kill();
-        program.waitForFinished();
-        return run;
-    }
-    run.exit_code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    run.out = QString::fromUtf8(program.readAllStandardOutput());
-    run.err = QString::fromUtf8(program.readAllStandardError());
-    return run;
+    return velmora::testing::run_without_window(arguments, stdout_file);
 }
 
 }  // namespace

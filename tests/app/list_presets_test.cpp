@@ -8,36 +8,15 @@
 #include <QTest>
 #include <sstream>
 
+#include "app/windowless_run.h"
 #include "presets/presets_listing.h"
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = velmora::testing::WindowlessRun;
 
-// Runs the built program with one argument and nothing to show a window on: creating a window
-// would end it with an error.
-Run run_program(const QStringList& arguments) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
-    Run run;
-    if (!program.waitForFinished(60000)) {
-        program.kill();
-        program.waitForFinished();
-        return run;
-    }
-    run.exit_code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    run.out = QString::fromUtf8(program.readAllStandardOutput());
-    run.err = QString::fromUtf8(program.readAllStandardError());
-    return run;
+Run run_program(const QStringList& arguments, const QString& stdout_file = {}) {
+    return velmora::testing::run_without_window(arguments, stdout_file);
 }
 
 }  // namespace
