@@ -4,14 +4,17 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <libimagequant.h>
+#include <unistd.h>
 
 namespace velmora::preview {
 namespace {
@@ -118,8 +121,15 @@ std::string write_gif(const RgbImage& image, const std::string& path) {
     }
 
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    // Opened here rather than by giflib, which creates files readable by their owner only: a GIF
+    // gets the mode the other pictures get (0666 less the umask).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return "无法写入文件：" + path + "（" + std::strerror(errno) + "）";
+    }
+    GifFileType* gif = EGifOpenFileHandle(fd, &error);
     if (!gif) {
+        ::close(fd);
         return "无法写入文件：" + path + "（" + GifErrorString(error) + "）";
     }
     ColorMapObject* map = GifMakeMapObject(map_size, colors.data());

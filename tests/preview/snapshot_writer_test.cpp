@@ -1,5 +1,6 @@
 // Snapshot files: each type decodes back to the picture taken, and names are numbered.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -68,6 +69,20 @@ TEST_F(SnapshotWriter, EachTypeDecodesBackToThePicture) {
         ASSERT_EQ(decoded.size(), QSize(picture.width, picture.height)) << path;
         EXPECT_LE(mean_abs_difference(picture, decoded), c.tolerance) << path;
     }
+}
+
+// Every picture type gets the mode new files get (0666 less the umask), GIF too.
+TEST_F(SnapshotWriter, EveryTypeGetsTheUsualFileMode) {
+    const mode_t previous = ::umask(022);
+    for (const PictureType type :
+         {PictureType::BMP, PictureType::JPG, PictureType::GIF, PictureType::PNG}) {
+        const std::string path = dir.file("mode" + std::string(picture_extension(type)));
+        ASSERT_EQ(write_picture(test_picture(), type, path), "") << path;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << path;
+    }
+    ::umask(previous);
 }
 
 TEST_F(SnapshotWriter, FilesHaveTheRequiredEncodings) {
