@@ -248,6 +248,11 @@ bool TranscodeSession::prepare_output() {
         source.height = swaps ? video_.decoder->width : video_.decoder->height;
         source.frame_rate = av_guess_frame_rate(input_.get(), video_.input_stream, nullptr);
     }
+    source.duration_us = input_->duration != AV_NOPTS_VALUE ? input_->duration : 0;
+    if (length_limit_us_ > 0 &&
+        (source.duration_us <= 0 || length_limit_us_ < source.duration_us)) {
+        source.duration_us = length_limit_us_;
+    }
     if (audio_.decoder) {
         source.has_audio = true;
         source.sample_rate = audio_.decoder->sample_rate;
@@ -606,6 +611,12 @@ bool TranscodeSession::write_header() {
     }
     if (plan_.preload_us >= 0) {
         options.set("preload", plan_.preload_us);
+    }
+    // Outputs made for sharing by quality or size start playing before they have fully arrived.
+    const RateMode rate_mode = plan_.video.rate.mode;
+    if (plan_.video.enabled && std::string(plan_.format->name) == "mp4" &&
+        (rate_mode == RateMode::constant_quality || rate_mode == RateMode::target_size)) {
+        options.set("movflags", "+faststart");
     }
     ret = avformat_write_header(out, options.address());
     if (ret < 0) {
