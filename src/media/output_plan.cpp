@@ -69,6 +69,49 @@ void limit_frame_bytes_for_realmedia(VideoPlan& video, std::vector<std::string>&
                     video.encoder.name + "\" to " + std::to_string(kFrameBits / 8000) + " kB");
 }
 
+// The bitrate that fills the target size. A source too short to fill it sensibly is converted
+// at high quality instead (smaller than the target); one too long for it at the lowest bitrate
+// that still gives a picture (larger than the target). Either is said in the log.
+void plan_target_size(const SourceInfo& source, OutputPlan& plan) {
+    VideoPlan& video = plan.video;
+    const int64_t audio_bitrate =
+        plan.audio.enabled ? (plan.audio.bitrate > 0 ? plan.audio.bitrate : 128000) : 0;
+    const std::string size_text =
+        std::to_string(video.rate.target_size_bytes / kBytesPerMiB) + " MB";
+    video.bitrate =
+        video_bitrate_for_size(video.rate.target_size_bytes, source.duration_us, audio_bitrate);
+    const AVRational rate = video.frame_rate.num > 0 ? video.frame_rate : AVRational{25, 1};
+    const double pixels_per_second =
+        double(std::max(video.width, 160)) * std::max(video.height, 90) * av_q2d(rate);
+    // Past a third of a bit per pixel more bits buy nothing visible; no encoder here goes past
+    // 100 Mbit/s.
+    const int64_t most_useful = std::min<int64_t>(
+        100'000'000, std::max<int64_t>(2'000'000, static_cast<int64_t>(pixels_per_second / 3)));
+    const int64_t least_useful =
+        std::max<int64_t>(50'000, static_cast<int64_t>(pixels_per_second / 200));
+    if (video.bitrate > most_useful) {
+        plan.notes.push_back("The source is too short to fill " + size_text +
+                             "; converting at high quality, which gives a smaller file");
+        if (std::optional<PresetEntries> entries =
+                quality_options(video.encoder.name, VideoQuality::high)) {
+            video.rate.mode = RateMode::constant_quality;
+            video.rate.quality = VideoQuality::high;
+            video.bitrate = 0;
+            for (auto& entry : *entries) {
+                video.preset.push_back(std::move(entry));
+            }
+        } else {
+            video.bitrate = most_useful;
+        }
+    } else if (video.bitrate < least_useful) {
+        plan.notes.push_back("The source is too long for " + size_text + "; converting at " +
+                             std::to_string(least_useful / 1000) +
+                             " kbit/s, the least that still gives a picture, so the file will "
+                             "be larger");
+        video.bitrate = least_useful;
+    }
+}
+
 // Constant quality and target sizes; a bitrate is already in the plan.
 void plan_video_rate(const TOutputOptions& output, const SourceInfo* source, OutputPlan& plan) {
     VideoPlan& video = plan.video;
@@ -86,10 +129,7 @@ void plan_video_rate(const TOutputOptions& output, const SourceInfo* source, Out
         }
     }
     if (video.rate.mode == RateMode::target_size && source) {
-        const int64_t audio_bitrate =
-            plan.audio.enabled ? (plan.audio.bitrate > 0 ? plan.audio.bitrate : 128000) : 0;
-        video.bitrate = video_bitrate_for_size(video.rate.target_size_bytes, source->duration_us,
-                                               audio_bitrate);
+        plan_target_size(*source, plan);
     }
 }
 
@@ -477,9 +517,10 @@ int64_t video_bitrate_for_size(int64_t target_bytes, int64_t duration_us, int64_
     if (duration_us <= 0) {
         return kLowestBitrate;
     }
-    // Aim 3 % under the size, and keep 1 % plus 64 kB for the container's own bytes.
+    // Aim 3 % under the size, which also covers the container's index, and keep 12 KiB for
+    // its headers.
     const double seconds = static_cast<double>(duration_us) / 1e6;
-    const double file_bits = static_cast<double>(target_bytes) * 8.0 * 0.96 - 64000.0 * 8.0;
+    const double file_bits = static_cast<double>(target_bytes) * 8.0 * 0.97 - 12288.0 * 8.0;
     const double video_bits = file_bits - static_cast<double>(audio_bitrate) * seconds;
     return std::max<int64_t>(kLowestBitrate, static_cast<int64_t>(video_bits / seconds));
 }

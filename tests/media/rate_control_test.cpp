@@ -138,5 +138,56 @@ TEST_F(TodayFormats, PortraitClipByQualityInASizeClass) {
     EXPECT_LT(head.find("moov"), head.find("mdat")) << "the index should come first";
 }
 
+// Converting to a target size: the whole file lands between 93 % and 100 % of it, in two runs
+// shown as one rising progress. The source is noisy so that the encoders can spend the bits.
+TEST_F(TodayFormats, TargetSizeIsMet) {
+    const auto noisy = dir.path() / "noisy.mkv";
+    ASSERT_TRUE(
+        run_ffmpeg("-f lavfi -i testsrc2=size=640x360:rate=25:duration=4,"
+                   "noise=alls=40:allf=t+u -f lavfi -i sine=frequency=440:duration=4 "
+                   "-c:v ffv1 -c:a flac",
+                   noisy));
+    struct Case {
+        const char* ext;
+        const char* video_codec;
+        const char* audio_codec;
+        const char* expect_video;
+        const char* expect_audio;
+    };
+    for (const Case& c : {Case{".mp4", "libx264", "aac", "h264", "aac"},
+                          Case{".mkv", "libx265", "libopus", "hevc", "opus"}}) {
+        SCOPED_TRACE(c.video_codec);
+        TOutputOptions o = preset_like(c.ext, c.video_codec, c.audio_codec);
+        o.FileName = dir.file(std::string("sized_") + c.video_codec + c.ext);
+        o.AudioBitrate = 128000;
+        o.VideoBitrate = target_size_code(1);
+        const ConversionOutcome outcome = convert_file(noisy, o);
+        ASSERT_TRUE(outcome.result.finished) << outcome.result.error_text;
+        const auto bytes = static_cast<double>(std::filesystem::file_size(o.FileName));
+        std::string log;
+        for (const std::string& line : outcome.log_lines) {
+            log += "\n  " + line;
+        }
+        EXPECT_LE(bytes, 1048576.0) << log;
+        EXPECT_GE(bytes, 0.93 * 1048576.0) << log;
+        expect_streams(outcome.facts, ExpectedStreams{.video_codec = c.expect_video,
+                                                      .width = 640,
+                                                      .height = 360,
+                                                      .audio_codec = c.expect_audio});
+        // The progress of both runs only rises to the end; the measuring run reports no size.
+        ASSERT_FALSE(outcome.progress.empty());
+        int64_t previous = -1;
+        int measuring_reports = 0;
+        for (const auto& p : outcome.progress) {
+            EXPECT_GE(p.CurrentDuration, previous);
+            previous = p.CurrentDuration;
+            measuring_reports += p.CurrentSize == 0 && p.CurrentDuration > 0 ? 1 : 0;
+        }
+        const auto& last = outcome.progress.back();
+        EXPECT_GE(static_cast<double>(last.CurrentDuration), 0.95 * last.TotalDuration);
+        EXPECT_GT(measuring_reports, 0);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::testing
