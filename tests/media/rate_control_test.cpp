@@ -2,8 +2,11 @@
 // option lists give to the conversions they make.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "media/conversion_check.h"
 #include "media/output_plan.h"
@@ -187,6 +190,53 @@ TEST_F(TodayFormats, TargetSizeIsMet) {
         EXPECT_GE(static_cast<double>(last.CurrentDuration), 0.95 * last.TotalDuration);
         EXPECT_GT(measuring_reports, 0);
     }
+}
+
+// Pause and resume hold the measuring run; a stop in the final run leaves nothing behind.
+TEST_F(TodayFormats, PauseResumeAndStopReachBothRuns) {
+    const auto noisy = dir.path() / "noisy.mkv";
+    ASSERT_TRUE(
+        run_ffmpeg("-f lavfi -i testsrc2=size=640x360:rate=25:duration=4,"
+                   "noise=alls=40:allf=t+u -f lavfi -i sine=frequency=440:duration=4 "
+                   "-c:v ffv1 -c:a flac",
+                   noisy));
+    const auto out = dir.path() / "out";
+    std::filesystem::create_directory(out);
+    TOutputOptions o = preset_like(".mp4", "libx264", "aac");
+    o.FileName = (out / "stopped.mp4").string();
+    o.VideoBitrate = target_size_code(1);
+    velmora::media::TranscodeControl control;
+    velmora::media::TranscodeHooks hooks;
+    hooks.progress_interval_ms = 1;
+    std::atomic<bool> paused_once{false};
+    std::atomic<bool> final_run_reported{false};
+    hooks.on_progress = [&](const velmora::media::TProgressInfo& p) {
+        if (p.CurrentSize == 0 && p.CurrentDuration > 0 && !paused_once.exchange(true)) {
+            control.set_paused(true);  // held at its next look at the controls
+        }
+        if (p.CurrentSize > 0 && !final_run_reported.exchange(true)) {
+            control.request_stop();
+        }
+    };
+    velmora::media::TInputOptions input;
+    input.FileName = noisy.string();
+    velmora::media::TranscodeResult result;
+    std::thread worker([&] {
+        result = velmora::media::transcode(
+            input, o, velmora::media::EngineEnvironment{VELMORA_TEST_LIBAV_DIR}, control, hooks, 0);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!control.holding() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(control.holding());
+    EXPECT_FALSE(final_run_reported.load());
+    control.set_paused(false);
+    worker.join();
+    EXPECT_TRUE(final_run_reported.load());
+    EXPECT_TRUE(result.stopped) << result.error_text;
+    EXPECT_FALSE(result.finished);
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
 }
 
 }  // namespace
