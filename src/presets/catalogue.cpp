@@ -464,9 +464,8 @@ std::string format_extension(std::string_view caption) {
         std::string_view extension;
     };
     static constexpr Replacement kReplacements[] = {
-        {"lac)", ".alac"}, {"flac", ".flac"}, {"aiff", ".aiff"},
-        {"mpeg", ".mpeg"}, {"*.rm", ".rm"},   {"*.ra", ".ra"},
-        {"webm", ".webm"}, {"opus", ".opus"},
+        {"lac)", ".alac"}, {"flac", ".flac"}, {"aiff", ".aiff"}, {"mpeg", ".mpeg"},
+        {"*.rm", ".rm"},   {"*.ra", ".ra"},   {"webm", ".webm"}, {"opus", ".opus"},
     };
     for (const auto& r : kReplacements) {
         if (four == r.four) {
