@@ -43,13 +43,49 @@ SETTINGS = {
                  "tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p,"
                  "scale=1280:720", "-b:v", "1200000", "-r", "29.97", "-c:a", "libmp3lame",
                  "-ac", "2", "-ar", "48000", "-b:a", "192000"], ".mp4"),
+    # Today's formats at their preselected entries ("标准质量"): x265 and SVT-AV1 at the speed
+    # settings the program gives them.
+    2900: (["--audio-bitrate", "160 kbps", "--sample-rate", "48000"],
+           ["-c:v", "libx265", "-preset", "fast", "-crf", "28", "-tag:v", "hvc1",
+            "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-ar", "48000", "-b:a", "160000",
+            "-movflags", "+faststart"], ".mp4"),
+    2903: (["--audio-bitrate", "128 kbps", "--sample-rate", "48000"],
+           ["-c:v", "libsvtav1", "-preset", "8", "-crf", "35", "-pix_fmt", "yuv420p",
+            "-c:a", "libopus", "-ac", "2", "-ar", "48000", "-b:a", "128000"], ".webm"),
     200: (["--audio-bitrate", "128 kbps", "--sample-rate", "44100"],
           ["-vn", "-c:a", "libmp3lame", "-ac", "2", "-ar", "44100", "-b:a", "128000"], ".mp3"),
 }
 
 
+# The web sharing preset to "目标大小 10 MB" from the 5 s clip: two x264 runs, as the ffmpeg
+# command makes them with -pass 1 and -pass 2 at the bitrate the program plans for the size.
+TARGET_MIB = 10
+TARGET_SECONDS = 5.0
+TARGET_AUDIO_BITRATE = 160000
+
+
+def target_video_bitrate():
+    """The video bitrate that fills TARGET_MIB: 97 % of it, less 12 KiB and the audio."""
+    file_bits = TARGET_MIB * 1048576 * 8 * 0.97 - 12288 * 8
+    return int(file_bits / TARGET_SECONDS - TARGET_AUDIO_BITRATE)
+
+
+def target_size_commands(source, out):
+    passlog = os.path.join(out, "passlog")
+    common = ["ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", source,
+              "-c:v", "libx264", "-fpre", os.path.join(LIBAV, "libx264-default.ffpreset"),
+              "-b:v", str(target_video_bitrate()), "-pix_fmt", "yuv420p",
+              "-passlogfile", passlog]
+    name = os.path.splitext(os.path.basename(source))[0] + ".mp4"
+    return [common + ["-pass", "1", "-an", "-f", "null", os.devnull],
+            common + ["-pass", "2", "-c:a", "aac", "-ac", "2", "-ar", "48000",
+                      "-b:a", str(TARGET_AUDIO_BITRATE), "-movflags", "+faststart",
+                      os.path.join(out, name)]]
+
+
 def make_inputs(work):
-    """Four 30 s 1080p H.264 + AAC clips, a 3 s 4K HDR10 HEVC clip, 50 songs of 20 s FLAC."""
+    """Four 30 s 1080p H.264 + AAC clips, a 3 s 4K HDR10 HEVC clip, a 5 s 1080p clip (last),
+    50 songs of 20 s FLAC."""
     def ffmpeg(*arguments):
         subprocess.run(["ffmpeg", "-nostdin", "-y", "-loglevel", "error"] + list(arguments),
                        check=True)
@@ -75,6 +111,14 @@ def make_inputs(work):
                "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)"
                "L(10000000,50):max-cll=1000,400", "-c:a", "aac", "-b:a", "128k", hdr)
     clips.append(hdr)
+    short = os.path.join(work, "clip-5s.mp4")
+    if not os.path.exists(short):
+        print("generating %s ..." % short, flush=True)
+        ffmpeg("-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=%g" % TARGET_SECONDS,
+               "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=%g"
+               % TARGET_SECONDS, "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+               "-c:a", "aac", "-b:a", "128k", short)
+    clips.append(short)
     songs_dir = os.path.join(work, "songs")
     os.makedirs(songs_dir, exist_ok=True)
     songs = []
@@ -150,8 +194,20 @@ def cases(velmora, clips, songs, work):
          theirs("101x2", 101, clips[:2], 2)),
         ("101, four files at two tasks", ours("101x4", 101, clips[:4], 2),
          theirs("101x4", 101, clips[:4], 2)),
-        ("302 x264 720p, 3 s 4K HDR10", ours("302hdr", "302-hdr", clips[4:]),
-         theirs("302hdr", "302-hdr", clips[4:])),
+        ("302 x264 720p, 3 s 4K HDR10", ours("302hdr", "302-hdr", clips[4:5]),
+         theirs("302hdr", "302-hdr", clips[4:5])),
+        ("2900 HEVC 标准质量, 5 s 1080p", ours("2900", 2900, clips[5:]),
+         theirs("2900", 2900, clips[5:])),
+        ("2903 AV1 WebM 标准质量, 5 s 1080p", ours("2903", 2903, clips[5:]),
+         theirs("2903", 2903, clips[5:])),
+        ("2906 target 10 MB, two runs, 5 s 1080p",
+         side(os.path.join(work, "out-ours", "2906"),
+              lambda out: ([[velmora, "--convert", "--preset", "2906", "--out", out,
+                             "--threads", "1", "--video-bitrate", "目标大小 %d MB" % TARGET_MIB,
+                             "--audio-bitrate", "160 kbps", "--sample-rate", "48000"]
+                            + clips[5:]], 1)),
+         side(os.path.join(work, "out-ffmpeg", "2906"),
+              lambda out: (target_size_commands(clips[5], out), 1))),
         ("50 songs FLAC to MP3, one at a time", ours("songs1", 200, songs),
          theirs("songs1", 200, songs)),
         ("50 songs FLAC to MP3, two at a time", ours("songs2", 200, songs, 2),

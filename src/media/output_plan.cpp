@@ -69,6 +69,70 @@ void limit_frame_bytes_for_realmedia(VideoPlan& video, std::vector<std::string>&
                     video.encoder.name + "\" to " + std::to_string(kFrameBits / 8000) + " kB");
 }
 
+// The bitrate that fills the target size. A source too short to fill it sensibly is converted
+// at high quality instead (smaller than the target); one too long for it at the lowest bitrate
+// that still gives a picture (larger than the target). Either is said in the log.
+void plan_target_size(const SourceInfo& source, OutputPlan& plan) {
+    VideoPlan& video = plan.video;
+    const int64_t audio_bitrate =
+        plan.audio.enabled ? (plan.audio.bitrate > 0 ? plan.audio.bitrate : 128000) : 0;
+    const std::string size_text =
+        std::to_string(video.rate.target_size_bytes / kBytesPerMiB) + " MB";
+    video.bitrate =
+        video_bitrate_for_size(video.rate.target_size_bytes, source.duration_us, audio_bitrate);
+    const AVRational rate = video.frame_rate.num > 0 ? video.frame_rate : AVRational{25, 1};
+    const double pixels_per_second =
+        double(std::max(video.width, 160)) * std::max(video.height, 90) * av_q2d(rate);
+    // Past a third of a bit per pixel more bits buy nothing visible; no encoder here goes past
+    // 100 Mbit/s.
+    const int64_t most_useful = std::min<int64_t>(
+        100'000'000, std::max<int64_t>(2'000'000, static_cast<int64_t>(pixels_per_second / 3)));
+    const int64_t least_useful =
+        std::max<int64_t>(50'000, static_cast<int64_t>(pixels_per_second / 200));
+    if (video.bitrate > most_useful) {
+        plan.notes.push_back("The source is too short to fill " + size_text +
+                             "; converting at high quality, which gives a smaller file");
+        if (std::optional<PresetEntries> entries =
+                quality_options(video.encoder.name, VideoQuality::high)) {
+            video.rate.mode = RateMode::constant_quality;
+            video.rate.quality = VideoQuality::high;
+            video.bitrate = 0;
+            for (auto& entry : *entries) {
+                video.preset.push_back(std::move(entry));
+            }
+        } else {
+            video.bitrate = most_useful;
+        }
+    } else if (video.bitrate < least_useful) {
+        plan.notes.push_back("The source is too long for " + size_text + "; converting at " +
+                             std::to_string(least_useful / 1000) +
+                             " kbit/s, the least that still gives a picture, so the file will "
+                             "be larger");
+        video.bitrate = least_useful;
+    }
+}
+
+// Constant quality and target sizes; a bitrate is already in the plan.
+void plan_video_rate(const TOutputOptions& output, const SourceInfo* source, OutputPlan& plan) {
+    VideoPlan& video = plan.video;
+    video.rate = video_rate_of(output.VideoBitrate);
+    if (video.rate.mode == RateMode::constant_quality) {
+        if (std::optional<PresetEntries> entries =
+                quality_options(video.encoder.name, video.rate.quality)) {
+            for (auto& entry : *entries) {
+                video.preset.push_back(std::move(entry));
+            }
+        } else {
+            plan.notes.push_back("The encoder \"" + video.encoder.name +
+                                 "\" has no constant-quality scale; using its own bitrate");
+            video.rate.mode = RateMode::encoder_default;
+        }
+    }
+    if (video.rate.mode == RateMode::target_size && source) {
+        plan_target_size(*source, plan);
+    }
+}
+
 bool plan_video(const TOutputOptions& output, const EngineEnvironment& env,
                 const SourceInfo* source, const std::optional<TargetSettings>& target,
                 OutputPlan& plan, std::string& error_text) {
@@ -133,6 +197,19 @@ bool plan_video(const TOutputOptions& output, const EngineEnvironment& env,
     if (target) {
         width = target->width;
         height = target->height;
+    } else if (const std::optional<int> size_class = parse_size_class(output.FrameSize)) {
+        if (source && output.VideoFilters.empty()) {
+            width = source->width;
+            height = source->height;
+            fit_size_class(*size_class, width, height);
+            origin = SizeOrigin::source;
+            if (width != source->width || height != source->height) {
+                plan.notes.push_back("Fitting the " + std::to_string(source->width) + "x" +
+                                     std::to_string(source->height) + " picture into " +
+                                     output.FrameSize + ": " + std::to_string(width) + "x" +
+                                     std::to_string(height));
+            }
+        }
     } else if (!output.FrameSize.empty()) {
         if (!parse_frame_size(output.FrameSize, width, height)) {
             error_text = "Invalid frame size \"" + output.FrameSize + "\" (expected W*H)";
@@ -206,6 +283,9 @@ bool plan_video(const TOutputOptions& output, const EngineEnvironment& env,
         if (!read_preset_file(path, video.preset, error_text)) {
             return false;
         }
+    }
+    for (auto& entry : speed_options(video.encoder.name)) {
+        video.preset.push_back(std::move(entry));
     }
     return true;
 }
@@ -387,6 +467,64 @@ bool parse_frame_size(const std::string& text, int& width, int& height) {
     return read_number(height) && i == text.size();
 }
 
+std::optional<int> parse_size_class(const std::string& text) {
+    if (text.size() < 4 || text.size() > 5 || text.back() != 'p') {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            return std::nullopt;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value >= 144 && value <= 4320 ? std::optional<int>(value) : std::nullopt;
+}
+
+void fit_size_class(int size_class, int& width, int& height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const int64_t box_long = (int64_t{size_class} * 16 + 8) / 9;
+    const int64_t box_short = size_class;
+    const bool portrait = height > width;
+    const int64_t long_side = portrait ? height : width;
+    const int64_t short_side = portrait ? width : height;
+    // The smaller of the two scales, as a fraction num/den, never above 1.
+    int64_t num = 1;
+    int64_t den = 1;
+    if (long_side * box_short > short_side * box_long) {
+        if (long_side > box_long) {
+            num = box_long;
+            den = long_side;
+        }
+    } else if (short_side > box_short) {
+        num = box_short;
+        den = short_side;
+    }
+    const auto scaled = [&](int64_t side) {
+        const int64_t even = (side * num + den) / (2 * den) * 2;
+        return static_cast<int>(std::max<int64_t>(2, even));
+    };
+    if (num != den) {
+        width = scaled(width);
+        height = scaled(height);
+    }
+}
+
+int64_t video_bitrate_for_size(int64_t target_bytes, int64_t duration_us, int64_t audio_bitrate) {
+    constexpr int64_t kLowestBitrate = 20000;
+    if (duration_us <= 0) {
+        return kLowestBitrate;
+    }
+    // Aim 3 % under the size, which also covers the container's index, and keep 12 KiB for
+    // its headers.
+    const double seconds = static_cast<double>(duration_us) / 1e6;
+    const double file_bits = static_cast<double>(target_bytes) * 8.0 * 0.97 - 12288.0 * 8.0;
+    const double video_bits = file_bits - static_cast<double>(audio_bitrate) * seconds;
+    return std::max<int64_t>(kLowestBitrate, static_cast<int64_t>(video_bits / seconds));
+}
+
 bool plan_output(const TOutputOptions& output, const EngineEnvironment& env,
                  const SourceInfo* source, OutputPlan& plan, std::string& error_text) {
     plan = OutputPlan{};
@@ -405,6 +543,9 @@ bool plan_output(const TOutputOptions& output, const EngineEnvironment& env,
     if (!plan_video(output, env, source, target, plan, error_text) ||
         !plan_audio(output, source, target, plan, error_text)) {
         return false;
+    }
+    if (!target && plan.video.enabled) {
+        plan_video_rate(output, source, plan);
     }
     if (target) {
         note_target_overrides(output, *target, plan, plan.notes);

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "media/codec_resolution.h"
 #include "media/options.h"
 #include "media/preset_file.h"
+#include "media/rate_control.h"
 #include "media/transcode.h"
 
 namespace velmora::media {
@@ -21,6 +23,7 @@ struct SourceInfo {
     bool has_audio = false;
     int sample_rate = 0;
     int channels = 0;
+    int64_t duration_us = 0;  // <= 0: not known
 };
 
 struct VideoPlan {
@@ -40,6 +43,7 @@ struct VideoPlan {
     int64_t min_rate = 0;
     int buffer_size = 0;
     bool scan_offset = false;
+    VideoRate rate;  // what the bitrate field asked for
 };
 
 struct AudioPlan {
@@ -72,5 +76,16 @@ bool output_may_carry_video(const TOutputOptions& output, const EngineEnvironmen
 
 // Parses "W*H" (any one separator character between the numbers).
 bool parse_frame_size(const std::string& text, int& width, int& height);
+
+// Parses a size class such as "1080p": the height of a landscape 16:9 picture of that class.
+std::optional<int> parse_size_class(const std::string& text);
+
+// The size a picture of width x height takes in a size class: fitted into the class's 16:9 box
+// (turned upright for a portrait picture), its shape kept, never enlarged, even in both sides.
+void fit_size_class(int size_class, int& width, int& height);
+
+// The video bitrate that fills a whole file of target_bytes in duration_us, after the audio and
+// a margin for the container; at least min_bitrate.
+int64_t video_bitrate_for_size(int64_t target_bytes, int64_t duration_us, int64_t audio_bitrate);
 
 }  // namespace velmora::media

@@ -1,6 +1,7 @@
 #include "media/transcode_session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -56,15 +57,30 @@ bool same_audio_input(const AudioInputFormat& format, const AVFrame* frame) {
 
 }  // namespace
 
+bool measures_first(const OutputPlan& plan) {
+    return plan.video.enabled && plan.video.rate.mode == RateMode::target_size &&
+           plan.video.bitrate > 0;
+}
+
+bool keeps_statistics(const std::string& encoder) {
+    return encoder == "libx264" || encoder == "libx265";
+}
+
+int64_t TranscodeSession::planned_video_bytes() const {
+    return static_cast<int64_t>(static_cast<double>(plan_.video.bitrate) / 8.0 *
+                                static_cast<double>(total_duration_us_) / 1e6);
+}
+
 TranscodeSession::TranscodeSession(const TInputOptions& input, const TOutputOptions& output,
                                    const EngineEnvironment& env, TranscodeControl& control,
-                                   const TranscodeHooks& hooks, int task_index)
+                                   const TranscodeHooks& hooks, int task_index, PassSetup pass)
     : input_options_(input),
       output_options_(output),
       env_(env),
       control_(control),
       hooks_(hooks),
-      task_index_(task_index) {
+      task_index_(task_index),
+      pass_(std::move(pass)) {
     video_.type = AVMEDIA_TYPE_VIDEO;
     audio_.type = AVMEDIA_TYPE_AUDIO;
 }
@@ -115,7 +131,8 @@ TranscodeResult TranscodeSession::run() {
     if (!ok) {
         fail("Out of memory");
     }
-    ok = ok && open_input() && prepare_output() && write_header() && convert() && finish_output();
+    ok = ok && open_input() && prepare_output() &&
+         (nothing_to_measure_ || (write_header() && convert() && finish_output()));
     if (!ok) {
         output_.reset();
         if (pending_) {
@@ -248,6 +265,11 @@ bool TranscodeSession::prepare_output() {
         source.height = swaps ? video_.decoder->width : video_.decoder->height;
         source.frame_rate = av_guess_frame_rate(input_.get(), video_.input_stream, nullptr);
     }
+    source.duration_us = input_->duration != AV_NOPTS_VALUE ? input_->duration : 0;
+    if (length_limit_us_ > 0 &&
+        (source.duration_us <= 0 || length_limit_us_ < source.duration_us)) {
+        source.duration_us = length_limit_us_;
+    }
     if (audio_.decoder) {
         source.has_audio = true;
         source.sample_rate = audio_.decoder->sample_rate;
@@ -257,8 +279,24 @@ bool TranscodeSession::prepare_output() {
     if (!plan_output(output_options_, env_, &source, plan_, error)) {
         return fail(error, FailureKind::setting_refused);
     }
-    for (const std::string& note : plan_.notes) {
-        log(static_cast<int>(LogLevel::warning), note);
+    if (pass_.pass == VideoPass::measuring) {
+        // The final run says what was planned; the measuring one needs the video alone.
+        if (!measures_first(plan_)) {
+            nothing_to_measure_ = true;
+            return true;
+        }
+        plan_.audio.enabled = false;
+    } else {
+        if (pass_.pass == VideoPass::final && plan_.video.rate.mode == RateMode::target_size &&
+            pass_.bitrate_scale != 1.0) {
+            plan_.video.bitrate = std::llround(plan_.video.bitrate * pass_.bitrate_scale);
+            plan_.notes.push_back("Correcting the video bitrate to " +
+                                  std::to_string(plan_.video.bitrate / 1000) +
+                                  " kbit/s by what the measuring run spent");
+        }
+        for (const std::string& note : plan_.notes) {
+            log(static_cast<int>(LogLevel::warning), note);
+        }
     }
     if (!plan_.video.enabled && video_.decoder) {
         input_->streams[video_.input_index]->discard = AVDISCARD_ALL;
@@ -428,6 +466,17 @@ bool TranscodeSession::setup_video(Lane& lane) {
     Dictionary options;
     for (const auto& [key, value] : video.preset) {
         options.set(key.c_str(), value.c_str());
+    }
+    if (pass_.pass != VideoPass::only && keeps_statistics(video.encoder.name)) {
+        const bool measuring = pass_.pass == VideoPass::measuring;
+        if (video.encoder.name == "libx265") {
+            options.set("x265-params", (std::string("pass=") + (measuring ? "1" : "2") +
+                                        ":stats=" + pass_.stats_path)
+                                           .c_str());
+        } else {
+            enc->flags |= measuring ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
+            options.set("stats", pass_.stats_path.c_str());
+        }
     }
     if (video.scan_offset) {
         options.set("scan_offset", "1");
@@ -606,6 +655,13 @@ bool TranscodeSession::write_header() {
     }
     if (plan_.preload_us >= 0) {
         options.set("preload", plan_.preload_us);
+    }
+    // Outputs made for sharing by quality or size start playing before they have fully arrived.
+    const RateMode rate_mode = plan_.video.rate.mode;
+    if (plan_.video.enabled && pass_.pass != VideoPass::measuring &&
+        std::string(plan_.format->name) == "mp4" &&
+        (rate_mode == RateMode::constant_quality || rate_mode == RateMode::target_size)) {
+        options.set("movflags", "+faststart");
     }
     ret = avformat_write_header(out, options.address());
     if (ret < 0) {
@@ -945,10 +1001,19 @@ bool TranscodeSession::finish_output() {
         }
     }
     output_.reset();  // closes the file before it is named
-    if (control_.stop_requested()) {
+    if (control_.stop_requested() || pass_.pass == VideoPass::measuring) {
+        // A measuring run keeps only the encoder's statistics.
         // Stopped (by the user, or because whoever started it is gone): a cut-short file under
         // a final name would look finished, so none is kept.
+        if (pass_.pass == VideoPass::measuring) {
+            std::error_code ec;
+            const auto bytes = std::filesystem::file_size(pending_->temporary_path(), ec);
+            measured_video_bytes_ = ec ? 0 : static_cast<int64_t>(bytes);
+        }
         pending_->discard();
+        if (pass_.pass == VideoPass::measuring && !control_.stop_requested()) {
+            report_progress(true);
+        }
         return true;
     }
     const int64_t input_bytes = input_file_bytes();

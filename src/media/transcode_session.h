@@ -17,17 +17,42 @@
 
 namespace velmora::media {
 
+// Which run over the input a session makes. A conversion to a target size runs twice: the
+// measuring run encodes the video alone and keeps no file; the final run writes the output.
+// x264 and x265 plan the final run's bits from the statistics they wrote in the measuring run;
+// other encoders, which cannot, get their bitrate corrected by what the measuring run spent.
+enum class VideoPass { only, measuring, final };
+
+struct PassSetup {
+    VideoPass pass = VideoPass::only;
+    std::string stats_path;      // the encoder's statistics file (x264 and x265)
+    double bitrate_scale = 1.0;  // the final run's bitrate over the planned one
+};
+
+// Whether the planned video is converted to a target size, in two runs.
+bool measures_first(const OutputPlan& plan);
+
+// Whether the encoder keeps statistics between the two runs.
+bool keeps_statistics(const std::string& encoder);
+
 class TranscodeSession {
   public:
     TranscodeSession(const TInputOptions& input, const TOutputOptions& output,
                      const EngineEnvironment& env, TranscodeControl& control,
-                     const TranscodeHooks& hooks, int task_index);
+                     const TranscodeHooks& hooks, int task_index, PassSetup pass = {});
     TranscodeSession(const TranscodeSession&) = delete;
     TranscodeSession& operator=(const TranscodeSession&) = delete;
     ~TranscodeSession();
 
     // Runs the whole conversion.
     TranscodeResult run();
+
+    // After a measuring run: its output needs no measuring (the run stopped after planning).
+    bool nothing_to_measure() const { return nothing_to_measure_; }
+    // After a measuring run: the bytes of video it wrote, and the bytes planned for them.
+    int64_t measured_video_bytes() const { return measured_video_bytes_; }
+    int64_t planned_video_bytes() const;
+    const std::string& video_encoder_name() const { return plan_.video.encoder.name; }
 
   private:
     // One decoded stream of the input and the output stream it feeds.
@@ -96,6 +121,9 @@ class TranscodeSession {
     TranscodeControl& control_;
     const TranscodeHooks& hooks_;
     const int task_index_;
+    const PassSetup pass_;
+    bool nothing_to_measure_ = false;
+    int64_t measured_video_bytes_ = 0;
 
     InputContextPtr input_;
     OutputPlan plan_;

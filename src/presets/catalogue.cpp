@@ -1,4 +1,4 @@
-// The catalogue tables: 28 categories and 288 format captions, in selector order.
+// The catalogue tables: 29 categories and 298 format captions, in selector order.
 #include "presets/catalogue.h"
 
 #include <cmath>
@@ -354,6 +354,18 @@ constexpr std::string_view kFormats27[] = {
     "WMV高清格式视频(*.wmv)",  // 2811
     "高清晰MPG格式视频(*.mpg)",  // 2812
 };
+constexpr std::string_view kFormats28[] = {
+    "HEVC - H.265高效视频(*.mp4)",  // 2900
+    "HEVC - H.265高效视频(*.mkv)",  // 2901
+    "AV1 - 新一代开放视频(*.mp4)",  // 2902
+    "AV1 - 新一代开放视频(*.webm)",  // 2903
+    "AV1 - 新一代开放视频(*.mkv)",  // 2904
+    "VP9 - 网络开放视频(*.webm)",  // 2905
+    "H.264 - 网络分享视频(*.mp4)",  // 2906
+    "Opus - 高效音频格式(*.opus)",  // 2907
+    "ALAC - 苹果无损音频(*.m4a)",  // 2908
+    "AAC - 高品质音频(*.m4a)",  // 2909
+};
 
 constexpr CategoryRow kCategoryRows[kCategoryCount] = {
     {"常用视频", kFormats0},
@@ -384,6 +396,7 @@ constexpr CategoryRow kCategoryRows[kCategoryCount] = {
     {"平板电脑", kFormats25},
     {"智能电视", kFormats26},
     {"网络机顶盒", kFormats27},
+    {"新一代格式", kFormats28},
 };
 // clang-format on
 // End of the generated catalogue block.
@@ -451,8 +464,8 @@ std::string format_extension(std::string_view caption) {
         std::string_view extension;
     };
     static constexpr Replacement kReplacements[] = {
-        {"lac)", ".alac"}, {"flac", ".flac"}, {"aiff", ".aiff"},
-        {"mpeg", ".mpeg"}, {"*.rm", ".rm"},   {"*.ra", ".ra"},
+        {"lac)", ".alac"}, {"flac", ".flac"}, {"aiff", ".aiff"}, {"mpeg", ".mpeg"},
+        {"*.rm", ".rm"},   {"*.ra", ".ra"},   {"webm", ".webm"}, {"opus", ".opus"},
     };
     for (const auto& r : kReplacements) {
         if (four == r.four) {

@@ -8,8 +8,8 @@
 
 namespace velmora::presets {
 
-inline constexpr int kCategoryCount = 28;
-inline constexpr int kPresetCount = 288;
+inline constexpr int kCategoryCount = 29;
+inline constexpr int kPresetCount = 298;
 
 // One output category with its formats in selector order.
 struct CategoryRow {
@@ -26,7 +26,7 @@ struct CatalogueIndex {
 // Every category, in selector order.
 std::span<const CategoryRow> categories();
 
-// The formats of category k, or an empty list for an index outside 0 to 27.
+// The formats of category k, or an empty list for an index outside 0 to 28.
 std::span<const std::string_view> formats_of(int category);
 
 // (category + 1) * 100 + format position.
@@ -35,7 +35,7 @@ int preset_code(int category, int format);
 // Decodes a code by rounding code / 100 and taking the rest as the position.
 CatalogueIndex decode_preset_code(int code);
 
-// True when the code names one of the 288 presets.
+// True when the code names one of the 298 presets.
 bool is_preset_code(int code);
 
 // The caption of the format a code names; nothing for a code outside the catalogue.

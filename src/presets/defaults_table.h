@@ -29,7 +29,7 @@ struct PresetDefaults {
     std::string_view norm_type;       // Video_NormType: "PAL" or empty
 };
 
-// All 288 rows in code order.
+// One row for every preset, in code order.
 std::span<const PresetDefaults> defaults_table();
 
 // The row of a preset code, or nullptr for a code outside the catalogue.

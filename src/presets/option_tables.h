@@ -29,8 +29,8 @@ inline constexpr std::array<OptionList, kOptionListCount> kOptionLists = {
     OptionList::AudioBitrate, OptionList::SampleRate,   OptionList::Aspect,
 };
 
-// One of the 89 distinct list contents ("R1" to "R33", "V1" to "V33", "F1" to "F8", "A1" to "A6",
-// "S1" to "S6", "M1" to "M3") with its entries by position.
+// One of the 97 distinct list contents ("R1" to "R34", "V1" to "V34", "F1" to "F9", "A1" to "A9",
+// "S1" to "S8", "M1" to "M3") with its entries by position.
 struct ListContents {
     std::string_view name;
     std::span<const std::string_view> items;

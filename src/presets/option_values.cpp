@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "media/rate_control.h"
 #include "presets/option_lists.h"
 #include "presets/selected_row.h"
 
@@ -45,6 +46,31 @@ int32_t to_bitrate(int64_t bits_per_second) {
     return static_cast<int32_t>(bits_per_second);
 }
 
+// The quality levels and target sizes of the video bitrate lists, as the engine's field codes.
+std::optional<int32_t> rate_entry_code(std::string_view entry) {
+    using media::VideoQuality;
+    if (entry == "高质量") {
+        return media::quality_code(VideoQuality::high);
+    }
+    if (entry == "标准质量") {
+        return media::quality_code(VideoQuality::standard);
+    }
+    if (entry == "小体积") {
+        return media::quality_code(VideoQuality::small);
+    }
+    constexpr std::string_view kTargetPrefix = "目标大小 ";
+    constexpr std::string_view kMiBSuffix = " MB";
+    if (entry.starts_with(kTargetPrefix) && entry.ends_with(kMiBSuffix)) {
+        const std::string_view digits = entry.substr(
+            kTargetPrefix.size(), entry.size() - kTargetPrefix.size() - kMiBSuffix.size());
+        const std::optional<int64_t> size_mib = parse_digits(digits);
+        if (size_mib && *size_mib > 0 && *size_mib < 1000000) {
+            return media::target_size_code(static_cast<int32_t>(*size_mib));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string frame_size_of(std::string_view entry) {
@@ -64,6 +90,9 @@ std::string frame_rate_of(std::string_view entry) {
 int32_t video_bitrate_of(std::string_view entry) {
     if (entry == "无视频") {
         return -1000;
+    }
+    if (const std::optional<int32_t> code = rate_entry_code(entry)) {
+        return *code;
     }
     const std::optional<int64_t> number = parse_digits(number_before_kbps(entry));
     return number ? to_bitrate(*number * 1000) : -1;

@@ -19,8 +19,9 @@ class SelectedRow;
 std::string frame_size_of(std::string_view entry);
 // Frame rate entry: empty for "保持原帧速率" and "无视频", else the entry ("29.97", "12").
 std::string frame_rate_of(std::string_view entry);
-// Video bitrate entry: -1000 for "无视频", else the whole number before "kbps" times 1000; -1
-// when there is no such number.
+// Video bitrate entry: -1000 for "无视频"; the engine's quality code for "高质量", "标准质量" and
+// "小体积" and its target size code for "目标大小 N MB" (media/rate_control.h); else the whole
+// number before "kbps" times 1000; -1 when there is no such number.
 int32_t video_bitrate_of(std::string_view entry);
 // Audio bitrate entry: the number before "kbps" times 1000, "." as decimal point ("4.75 kbps"
 // gives 4750); -1 when there is no such number.

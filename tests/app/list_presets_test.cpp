@@ -38,12 +38,12 @@ void ListPresetsTest::listing_is_printed_without_a_window() {
     const QString listing = QString::fromStdString(expected.str());
     QStringList lines = run.out.split('\n');
     QCOMPARE(lines.takeLast(), QString());  // the last line ends too
-    QCOMPARE(lines.size(), 288);
+    QCOMPARE(lines.size(), 298);
     const QStringList expected_lines = listing.split('\n');
     QCOMPARE(lines.first(), expected_lines.first());
-    QCOMPARE(lines.last(), expected_lines[287]);
+    QCOMPARE(lines.last(), expected_lines[297]);
     QVERIFY(lines.first().startsWith("100\t常用视频\tAVI - 音频视频交错格式(*.avi)\t.avi\t"));
-    QVERIFY(lines.last().startsWith("2812\t"));
+    QVERIFY(lines.last().startsWith("2909\t"));
     QCOMPARE(run.out, listing);
 }
 

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, EveryPreset, ::testing::ValuesIn(all_codes()
                          });
 
 TEST(EveryPresetTable, HoldsAllPresets) {
-    EXPECT_EQ(all_codes().size(), 288u);
+    EXPECT_EQ(all_codes().size(), 298u);
 }
 
 }  // namespace

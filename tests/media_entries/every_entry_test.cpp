@@ -16,6 +16,7 @@
 #include "convert/output_record.h"
 #include "convert/preset_choice.h"
 #include "media/conversion_check.h"
+#include "media/output_plan.h"
 #include "presets/defaults_table.h"
 #include "presets/option_lists.h"
 #include "presets/option_tables.h"
@@ -26,6 +27,9 @@ namespace velmora::testing {
 namespace {
 
 using presets::OptionList;
+
+constexpr int kClipWidth = 160;
+constexpr int kClipHeight = 120;
 
 // A preset with one list's entry picked.
 struct EntryCase {
@@ -176,7 +180,7 @@ class EveryEntry : public ::testing::TestWithParam<EntryGroup> {
         std::snprintf(name, sizeof name, "clip%.1f.mp4", seconds);
         const std::filesystem::path path = dir_->path() / name;
         if (!std::filesystem::exists(path)) {
-            EXPECT_TRUE(make_av_clip(path, seconds, 160, 120, 25));
+            EXPECT_TRUE(make_av_clip(path, seconds, kClipWidth, kClipHeight, 25));
         }
         return path;
     }
@@ -205,7 +209,14 @@ void EveryEntry::check(const EntryCase& c) {
 
     // The chosen size and sample rate, or what the log says was used instead.
     const StreamFacts* video = outcome.facts.first("video");
-    if (video && !output.FrameSize.empty()) {
+    if (video && !output.FrameSize.empty() && media::parse_size_class(output.FrameSize)) {
+        // A size class fits the clip's picture in, never enlarging it.
+        int width = kClipWidth;
+        int height = kClipHeight;
+        media::fit_size_class(*media::parse_size_class(output.FrameSize), width, height);
+        EXPECT_EQ(video->width, width) << output.FrameSize;
+        EXPECT_EQ(video->height, height) << output.FrameSize;
+    } else if (video && !output.FrameSize.empty()) {
         int width = 0;
         int height = 0;
         ASSERT_EQ(std::sscanf(output.FrameSize.c_str(), "%d*%d", &width, &height), 2);

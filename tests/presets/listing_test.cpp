@@ -1,4 +1,4 @@
-// The presets listing against the expected one, field by field for all 288 presets.
+// The presets listing against the expected one, field by field for all 298 presets.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -47,7 +47,7 @@ std::vector<std::vector<std::string>> expected_listing() {
         EXPECT_EQ(parts.size(), 2u) << line;
         entries[parts[0]] = parts[1];
     }
-    EXPECT_EQ(entries.size(), 89u);
+    EXPECT_EQ(entries.size(), 97u);
     std::vector<std::vector<std::string>> rows;
     for (const std::string& line : data_file_lines("presets_listing.tsv")) {
         auto fields = split(line, '\t');
@@ -95,7 +95,7 @@ TEST(PresetsListing, MatchesTheExpectedListingFieldByField) {
     std::istringstream in(out.str());
     const std::vector<std::string> actual = lines_of(in);
     const auto expected = expected_listing();
-    ASSERT_EQ(expected.size(), 288u);
+    ASSERT_EQ(expected.size(), 298u);
     ASSERT_EQ(actual.size(), expected.size());
     EXPECT_EQ(out.str().back(), '\n');
     for (size_t r = 0; r < actual.size(); ++r) {

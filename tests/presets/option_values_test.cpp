@@ -1,6 +1,7 @@
 // Option list entries as values, OptionIndices, the change handlers and the format change.
 #include <gtest/gtest.h>
 
+#include "media/rate_control.h"
 #include "presets/defaults_table.h"
 #include "presets/format_change.h"
 #include "presets/option_values.h"
@@ -61,17 +62,40 @@ TEST(ValueRules, EntriesGiveTheirValues) {
     EXPECT_EQ(audio_bitrate_of("x kbps"), -1);
 }
 
+TEST(ValueRules, QualityAndSizeEntriesGiveTheEngineItsCodes) {
+    using media::quality_code;
+    using media::target_size_code;
+    using media::VideoQuality;
+    EXPECT_EQ(video_bitrate_of("高质量"), quality_code(VideoQuality::high));
+    EXPECT_EQ(video_bitrate_of("标准质量"), quality_code(VideoQuality::standard));
+    EXPECT_EQ(video_bitrate_of("小体积"), quality_code(VideoQuality::small));
+    EXPECT_EQ(video_bitrate_of("目标大小 25 MB"), target_size_code(25));
+    EXPECT_EQ(video_bitrate_of("目标大小 500 MB"), target_size_code(500));
+    EXPECT_EQ(media::video_rate_of(video_bitrate_of("目标大小 10 MB")).target_size_bytes,
+              10 * 1048576);
+    for (const char* odd : {"目标大小 0 MB", "目标大小 MB", "目标大小 x MB", "目标大小 25MB"}) {
+        EXPECT_EQ(video_bitrate_of(odd), -1) << odd;
+    }
+}
+
 TEST(ValueRules, EveryListedEntryHasAValue) {
     for (const ListContents& list : list_contents(L::VideoBitrate)) {
         for (std::string_view entry : list.items) {
             const int32_t value = video_bitrate_of(entry);
-            EXPECT_TRUE(entry == "无视频" ? value == -1000 : value > 0 && value % 1000 == 0)
+            const media::RateMode mode = media::video_rate_of(value).mode;
+            EXPECT_TRUE(entry == "无视频"
+                            ? value == -1000
+                            : mode != media::RateMode::encoder_default &&
+                                  (mode != media::RateMode::bitrate || value % 1000 == 0))
                 << entry;
         }
     }
     for (const ListContents& list : list_contents(L::AudioBitrate)) {
         for (std::string_view entry : list.items) {
-            EXPECT_GT(audio_bitrate_of(entry), 0) << entry;
+            // A lossless encoder takes no bitrate: its entry leaves the bitrate unset.
+            EXPECT_TRUE(entry == "无损" ? audio_bitrate_of(entry) == -1
+                                        : audio_bitrate_of(entry) > 0)
+                << entry;
         }
     }
     for (const ListContents& list : list_contents(L::Aspect)) {

@@ -101,8 +101,9 @@ TEST(Tables, DiscPresetsCarryTargetAndNorm) {
 }
 
 TEST(Tables, AudioPresetsMakeNoVideoAndGetTheVideoLessLists) {
-    const std::vector<int> audio = {200, 201, 202, 203, 204,  205,  206,  207,  208,  209,
-                                    210, 211, 212, 708, 1202, 1203, 1505, 1506, 2515, 2612};
+    const std::vector<int> audio = {200,  201,  202,  203,  204,  205,  206,  207,
+                                    208,  209,  210,  211,  212,  708,  1202, 1203,
+                                    1505, 1506, 2515, 2612, 2907, 2908, 2909};
     std::vector<int> disabled;
     std::vector<int> r3;
     for (const PresetDefaults& row : defaults_table()) {
@@ -139,9 +140,9 @@ TEST(Tables, ListContentsAndTheirUse) {
         char letter;
     };
     for (const KindCase& k :
-         {KindCase{OptionList::Resolution, 33, 'R'}, KindCase{OptionList::VideoBitrate, 33, 'V'},
-          KindCase{OptionList::FrameRate, 8, 'F'}, KindCase{OptionList::AudioBitrate, 6, 'A'},
-          KindCase{OptionList::SampleRate, 6, 'S'}, KindCase{OptionList::Aspect, 3, 'M'}}) {
+         {KindCase{OptionList::Resolution, 34, 'R'}, KindCase{OptionList::VideoBitrate, 34, 'V'},
+          KindCase{OptionList::FrameRate, 9, 'F'}, KindCase{OptionList::AudioBitrate, 9, 'A'},
+          KindCase{OptionList::SampleRate, 8, 'S'}, KindCase{OptionList::Aspect, 3, 'M'}}) {
         const auto contents = list_contents(k.list);
         ASSERT_EQ(contents.size(), k.count);
         for (size_t i = 0; i < contents.size(); ++i) {
@@ -161,9 +162,34 @@ TEST(Tables, ListContentsAndTheirUse) {
         }
     }
     const std::map<std::string_view, int> expected = {
-        {"R1", 110}, {"R3", 20}, {"R10", 33}, {"R33", 1},  {"V1", 68}, {"V6", 20}, {"V8", 46},
-        {"F1", 131}, {"F5", 70}, {"F8", 7},   {"A1", 186}, {"A4", 82}, {"A3", 5},  {"S1", 166},
-        {"S3", 75},  {"S6", 7},  {"M1", 264}, {"M2", 4},   {"M3", 20},
+        {"R1", 110},
+        {"R3", 23},
+        {"R10", 33},
+        {"R33", 1},
+        {"V1", 68},
+        {"V6", 23},
+        {"V8", 46},
+        {"F1", 131},
+        {"F5", 70},
+        {"F8", 7},
+        {"A1", 186},
+        {"A4", 82},
+        {"A3", 5},
+        {"S1", 166},
+        {"S3", 75},
+        {"S6", 7},
+        {"M1", 271},
+        {"M2", 4},
+        {"M3", 23},
+        // The category of today's formats.
+        {"R34", 7},
+        {"V34", 7},
+        {"F9", 7},
+        {"A7", 5},
+        {"A8", 4},
+        {"A9", 1},
+        {"S7", 6},
+        {"S8", 4},
     };
     for (const auto& [name, count] : expected) {
         EXPECT_EQ(users[name], count) << name;
@@ -191,6 +217,9 @@ TEST(Tables, SpotCheckedAssignments) {
         {411, {"R6", "V8", "F5", "A4", "S3", "M1"}, {9, 3, 7, 2, 3, 2}},
         {2806, {"R33", "V31", "F4", "A1", "S1", "M1"}, {0, 3, 0, 10, 5, 0}},
         {2812, {"R24", "V19", "F1", "A1", "S1", "M1"}, {9, 7, 10, 10, 4, 0}},
+        {2900, {"R34", "V34", "F9", "A7", "S7", "M1"}, {0, 1, 0, 2, 1, 0}},
+        {2905, {"R34", "V34", "F9", "A8", "S8", "M1"}, {0, 1, 0, 2, 0, 0}},
+        {2908, {"R3", "V6", "F3", "A9", "S7", "M3"}, {0, 0, 0, 0, 1, 0}},
     };
     for (const auto& c : cases) {
         const auto row = *find_option_row(c.code);

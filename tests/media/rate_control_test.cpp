@@ -1,0 +1,243 @@
+// Rate control by quality and by file size, and the size classes, from the field values the
+// option lists give to the conversions they make.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "media/conversion_check.h"
+#include "media/output_plan.h"
+#include "media/rate_control.h"
+#include "support/media_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace velmora::testing {
+namespace {
+
+using velmora::media::fit_size_class;
+using velmora::media::parse_size_class;
+using velmora::media::quality_code;
+using velmora::media::quality_options;
+using velmora::media::RateMode;
+using velmora::media::target_size_code;
+using velmora::media::TOutputOptions;
+using velmora::media::video_bitrate_for_size;
+using velmora::media::video_rate_of;
+using velmora::media::VideoQuality;
+
+TEST(RateControl, FieldValuesTellTheirMode) {
+    EXPECT_EQ(video_rate_of(2000000).mode, RateMode::bitrate);
+    EXPECT_EQ(video_rate_of(2000000).bitrate, 2000000);
+    for (const int32_t unset : {0, -1, -1000, -2000, -2004, -3000000}) {
+        EXPECT_EQ(video_rate_of(unset).mode, RateMode::encoder_default) << unset;
+    }
+    for (const VideoQuality quality :
+         {VideoQuality::high, VideoQuality::standard, VideoQuality::small}) {
+        const auto rate = video_rate_of(quality_code(quality));
+        EXPECT_EQ(rate.mode, RateMode::constant_quality);
+        EXPECT_EQ(rate.quality, quality);
+    }
+    const auto sized = video_rate_of(target_size_code(25));
+    EXPECT_EQ(sized.mode, RateMode::target_size);
+    EXPECT_EQ(sized.target_size_bytes, 25 * 1048576);
+}
+
+TEST(RateControl, TheSameWordGivesEachEncoderItsOwnScale) {
+    struct Case {
+        const char* encoder;
+        const char* high;
+        const char* standard;
+        const char* small;
+    };
+    for (const Case& c :
+         {Case{"libx264", "19", "23", "28"}, Case{"libx265", "24", "28", "33"},
+          Case{"libsvtav1", "28", "35", "42"}, Case{"libvpx-vp9", "25", "32", "39"}}) {
+        const auto high = quality_options(c.encoder, VideoQuality::high);
+        const auto standard = quality_options(c.encoder, VideoQuality::standard);
+        const auto small = quality_options(c.encoder, VideoQuality::small);
+        ASSERT_TRUE(high && standard && small) << c.encoder;
+        EXPECT_EQ(high->front().second, c.high) << c.encoder;
+        EXPECT_EQ(standard->front().second, c.standard) << c.encoder;
+        EXPECT_EQ(small->front().second, c.small) << c.encoder;
+    }
+    // VP9 honours crf as a constant quality only with a target bitrate of 0.
+    const auto vp9 = quality_options("libvpx-vp9", VideoQuality::standard);
+    EXPECT_EQ(vp9->back(), (std::pair<std::string, std::string>{"b", "0"}));
+    EXPECT_FALSE(quality_options("mpeg4", VideoQuality::high));
+}
+
+TEST(SizeClasses, ParsedOnlyFromTheirNames) {
+    EXPECT_EQ(parse_size_class("1080p"), 1080);
+    EXPECT_EQ(parse_size_class("2160p"), 2160);
+    EXPECT_EQ(parse_size_class("480p"), 480);
+    for (const char* other : {"1280*720", "p", "1080", "108a0p", "99p", "保持原分辨率"}) {
+        EXPECT_FALSE(parse_size_class(other)) << other;
+    }
+}
+
+TEST(SizeClasses, FitKeepingShapeAndOrientationNeverEnlarging) {
+    struct Case {
+        int size_class;
+        int width, height;
+        int expect_width, expect_height;
+    };
+    const Case cases[] = {
+        {1080, 3840, 2160, 1920, 1080},  // landscape 16:9 down a class
+        {720, 1080, 1920, 720, 1280},    // portrait phone video stays portrait
+        {1080, 1280, 720, 1280, 720},    // never enlarged
+        {720, 1920, 800, 1280, 534},     // wider than 16:9: the long side decides
+        {480, 1440, 1080, 640, 480},     // 4:3: the short side decides
+        {480, 1920, 1080, 854, 480},     // 480p's box is 854 wide
+        {1440, 2160, 3840, 1440, 2560},  // portrait 4K
+        {720, 1000, 1000, 720, 720},     // square
+    };
+    for (const Case& c : cases) {
+        int width = c.width;
+        int height = c.height;
+        fit_size_class(c.size_class, width, height);
+        EXPECT_EQ(width, c.expect_width) << c.width << "x" << c.height << " in " << c.size_class;
+        EXPECT_EQ(height, c.expect_height) << c.width << "x" << c.height << " in " << c.size_class;
+    }
+}
+
+TEST(RateControl, BitrateForASizeLeavesRoomForAudioAndContainer) {
+    const int64_t ten_mib = 10 * 1048576;
+    const int64_t bitrate = video_bitrate_for_size(ten_mib, 60'000'000, 128000);
+    const double total_bytes = (bitrate + 128000) * 60.0 / 8.0;
+    EXPECT_LT(total_bytes, ten_mib * 0.97);
+    EXPECT_GT(total_bytes, ten_mib * 0.93);
+    // A target too small for the audio alone still gives a usable rate.
+    EXPECT_GT(video_bitrate_for_size(1048576, 3600'000'000, 128000), 0);
+}
+
+class TodayFormats : public ::testing::Test {
+  protected:
+    TempDir dir;
+};
+
+// A portrait phone clip through a size class and a quality level: upright, fitted, HEVC tagged
+// for Apple players, with its index before the media data.
+TEST_F(TodayFormats, PortraitClipByQualityInASizeClass) {
+    const auto portrait = dir.path() / "portrait.mp4";
+    ASSERT_TRUE(make_av_clip(portrait, 0.4, 720, 1280));
+    TOutputOptions o = preset_like(".mp4", "libx265", "aac");
+    o.FileName = dir.file("out.mp4");
+    o.VideoTag = "hvc1";
+    o.FrameSize = "480p";
+    o.VideoBitrate = quality_code(VideoQuality::standard);
+    const ConversionOutcome outcome = convert_file(portrait, o);
+    ASSERT_TRUE(outcome.result.finished) << outcome.result.error_text;
+    expect_streams(outcome.facts, ExpectedStreams{.video_codec = "hevc",
+                                                  .width = 480,
+                                                  .height = 854,
+                                                  .video_tag = "hvc1",
+                                                  .audio_codec = "aac"});
+    std::ifstream file(o.FileName, std::ios::binary);
+    std::string head(4096, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_LT(head.find("moov"), head.find("mdat")) << "the index should come first";
+}
+
+// Converting to a target size: the whole file lands between 93 % and 100 % of it, in two runs
+// shown as one rising progress. The source is noisy so that the encoders can spend the bits.
+TEST_F(TodayFormats, TargetSizeIsMet) {
+    const auto noisy = dir.path() / "noisy.mkv";
+    ASSERT_TRUE(
+        run_ffmpeg("-f lavfi -i testsrc2=size=640x360:rate=25:duration=4,"
+                   "noise=alls=40:allf=t+u -f lavfi -i sine=frequency=440:duration=4 "
+                   "-c:v ffv1 -c:a flac",
+                   noisy));
+    struct Case {
+        const char* ext;
+        const char* video_codec;
+        const char* audio_codec;
+        const char* expect_video;
+        const char* expect_audio;
+    };
+    for (const Case& c : {Case{".mp4", "libx264", "aac", "h264", "aac"},
+                          Case{".mkv", "libx265", "libopus", "hevc", "opus"}}) {
+        SCOPED_TRACE(c.video_codec);
+        TOutputOptions o = preset_like(c.ext, c.video_codec, c.audio_codec);
+        o.FileName = dir.file(std::string("sized_") + c.video_codec + c.ext);
+        o.AudioBitrate = 128000;
+        o.VideoBitrate = target_size_code(1);
+        const ConversionOutcome outcome = convert_file(noisy, o);
+        ASSERT_TRUE(outcome.result.finished) << outcome.result.error_text;
+        const auto bytes = static_cast<double>(std::filesystem::file_size(o.FileName));
+        std::string log;
+        for (const std::string& line : outcome.log_lines) {
+            log += "\n  " + line;
+        }
+        EXPECT_LE(bytes, 1048576.0) << log;
+        EXPECT_GE(bytes, 0.93 * 1048576.0) << log;
+        expect_streams(outcome.facts, ExpectedStreams{.video_codec = c.expect_video,
+                                                      .width = 640,
+                                                      .height = 360,
+                                                      .audio_codec = c.expect_audio});
+        // The progress of both runs only rises to the end; the measuring run reports no size.
+        ASSERT_FALSE(outcome.progress.empty());
+        int64_t previous = -1;
+        int measuring_reports = 0;
+        for (const auto& p : outcome.progress) {
+            EXPECT_GE(p.CurrentDuration, previous);
+            previous = p.CurrentDuration;
+            measuring_reports += p.CurrentSize == 0 && p.CurrentDuration > 0 ? 1 : 0;
+        }
+        const auto& last = outcome.progress.back();
+        EXPECT_GE(static_cast<double>(last.CurrentDuration), 0.95 * last.TotalDuration);
+        EXPECT_GT(measuring_reports, 0);
+    }
+}
+
+// Pause and resume hold the measuring run; a stop in the final run leaves nothing behind.
+TEST_F(TodayFormats, PauseResumeAndStopReachBothRuns) {
+    const auto noisy = dir.path() / "noisy.mkv";
+    ASSERT_TRUE(
+        run_ffmpeg("-f lavfi -i testsrc2=size=640x360:rate=25:duration=4,"
+                   "noise=alls=40:allf=t+u -f lavfi -i sine=frequency=440:duration=4 "
+                   "-c:v ffv1 -c:a flac",
+                   noisy));
+    const auto out = dir.path() / "out";
+    std::filesystem::create_directory(out);
+    TOutputOptions o = preset_like(".mp4", "libx264", "aac");
+    o.FileName = (out / "stopped.mp4").string();
+    o.VideoBitrate = target_size_code(1);
+    velmora::media::TranscodeControl control;
+    velmora::media::TranscodeHooks hooks;
+    hooks.progress_interval_ms = 1;
+    std::atomic<bool> paused_once{false};
+    std::atomic<bool> final_run_reported{false};
+    hooks.on_progress = [&](const velmora::media::TProgressInfo& p) {
+        if (p.CurrentSize == 0 && p.CurrentDuration > 0 && !paused_once.exchange(true)) {
+            control.set_paused(true);  // held at its next look at the controls
+        }
+        if (p.CurrentSize > 0 && !final_run_reported.exchange(true)) {
+            control.request_stop();
+        }
+    };
+    velmora::media::TInputOptions input;
+    input.FileName = noisy.string();
+    velmora::media::TranscodeResult result;
+    std::thread worker([&] {
+        result = velmora::media::transcode(
+            input, o, velmora::media::EngineEnvironment{VELMORA_TEST_LIBAV_DIR}, control, hooks, 0);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!control.holding() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(control.holding());
+    EXPECT_FALSE(final_run_reported.load());
+    control.set_paused(false);
+    worker.join();
+    EXPECT_TRUE(final_run_reported.load());
+    EXPECT_TRUE(result.stopped) << result.error_text;
+    EXPECT_FALSE(result.finished);
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace velmora::testing
