@@ -467,16 +467,20 @@ bool TranscodeSession::setup_video(Lane& lane) {
     for (const auto& [key, value] : video.preset) {
         options.set(key.c_str(), value.c_str());
     }
+    // x265 writes its own report to standard error, past the libraries' log: errors only.
+    std::string x265_params = "log-level=error";
     if (pass_.pass != VideoPass::only && keeps_statistics(video.encoder.name)) {
         const bool measuring = pass_.pass == VideoPass::measuring;
         if (video.encoder.name == "libx265") {
-            options.set("x265-params", (std::string("pass=") + (measuring ? "1" : "2") +
-                                        ":stats=" + pass_.stats_path)
-                                           .c_str());
+            x265_params +=
+                std::string(":pass=") + (measuring ? "1" : "2") + ":stats=" + pass_.stats_path;
         } else {
             enc->flags |= measuring ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
             options.set("stats", pass_.stats_path.c_str());
         }
+    }
+    if (video.encoder.name == "libx265") {
+        options.set("x265-params", x265_params.c_str());
     }
     if (video.scan_offset) {
         options.set("scan_offset", "1");
@@ -1242,9 +1246,11 @@ void TranscodeSession::report_progress(bool force) {
         info.CurrentSize = ec ? 0 : static_cast<int64_t>(size);
     }
     info.CurrentDuration = converted_us_;
-    if (!force && total_duration_us_ > 0) {
-        // 100% is for an output that was checked (the final report).
-        info.CurrentDuration = std::min(converted_us_, total_duration_us_ - 1);
+    if (total_duration_us_ > 0) {
+        // 100% is for an output that was checked (the final report), and never more: the last
+        // frame may end a little past the input's length.
+        info.CurrentDuration =
+            std::min(converted_us_, force ? total_duration_us_ : total_duration_us_ - 1);
     }
     info.TotalDuration = total_duration_us_;
     // kbit/s of the output so far, like the ffmpeg command line's status line.
