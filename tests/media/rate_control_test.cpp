@@ -141,15 +141,19 @@ TEST_F(TodayFormats, PortraitClipByQualityInASizeClass) {
     EXPECT_LT(head.find("moov"), head.find("mdat")) << "the index should come first";
 }
 
+// 4 s of 640x360 noise with a tone, lossless: a source the encoders can spend bits on.
+bool make_noisy_clip(const std::filesystem::path& path) {
+    return run_ffmpeg(
+        "-f lavfi -i testsrc2=size=640x360:rate=25:duration=4,noise=alls=40:allf=t+u "
+        "-f lavfi -i sine=frequency=440:duration=4 -c:v ffv1 -c:a flac",
+        path);
+}
+
 // Converting to a target size: the whole file lands between 93 % and 100 % of it, in two runs
 // shown as one rising progress. The source is noisy so that the encoders can spend the bits.
 TEST_F(TodayFormats, TargetSizeIsMet) {
     const auto noisy = dir.path() / "noisy.mkv";
-    ASSERT_TRUE(
-        run_ffmpeg("-f lavfi -i testsrc2=size=640x360:rate=25:duration=4,"
-                   "noise=alls=40:allf=t+u -f lavfi -i sine=frequency=440:duration=4 "
-                   "-c:v ffv1 -c:a flac",
-                   noisy));
+    ASSERT_TRUE(make_noisy_clip(noisy));
     struct Case {
         const char* ext;
         const char* video_codec;
@@ -195,11 +199,7 @@ TEST_F(TodayFormats, TargetSizeIsMet) {
 // Pause and resume hold the measuring run; a stop in the final run leaves nothing behind.
 TEST_F(TodayFormats, PauseResumeAndStopReachBothRuns) {
     const auto noisy = dir.path() / "noisy.mkv";
-    ASSERT_TRUE(
-        run_ffmpeg("-f lavfi -i testsrc2=size=640x360:rate=25:duration=4,"
-                   "noise=alls=40:allf=t+u -f lavfi -i sine=frequency=440:duration=4 "
-                   "-c:v ffv1 -c:a flac",
-                   noisy));
+    ASSERT_TRUE(make_noisy_clip(noisy));
     const auto out = dir.path() / "out";
     std::filesystem::create_directory(out);
     TOutputOptions o = preset_like(".mp4", "libx264", "aac");
