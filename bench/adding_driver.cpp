@@ -29,6 +29,8 @@ class QuietDesktop final : public velmora::platform::DesktopServices {
     bool open_url(const QUrl&) override { return true; }
     bool power_off() override { return false; }
     bool play_sound_async(const QString&) override { return true; }
+    bool notify(const QString&, const QString&) override { return true; }
+    void show_taskbar_progress(std::optional<double>) override {}
 };
 
 class CountingBoxes final : public velmora::platform::MessageBoxes {
@@ -36,6 +38,7 @@ class CountingBoxes final : public velmora::platform::MessageBoxes {
     void information(QWidget*, const QString&, const QString&) override { ++shown; }
     void warning(QWidget*, const QString&, const QString&) override { ++shown; }
     void error(QWidget*, const QString&, const QString&) override { ++shown; }
+    void notice(QWidget*, const QString&, const QString&) override { ++shown; }
     int shown = 0;
 };
 

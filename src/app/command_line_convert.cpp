@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -351,18 +352,23 @@ int run_convert_command(const ConvertRequest& arguments, char** argv) {
     }
 
     RunCounts counts;
+    int failed_to_start = 0;
     if (!jobs.empty()) {
-        auto planned = convert::plan_tasks(jobs, output_folder);
-        if (const auto* problem = std::get_if<convert::BuildProblem>(&planned)) {
-            std::cerr << "velmora --convert: " << problem->message << "\n";
-            return 1;
+        // A job that cannot become a task fails alone; the others convert.
+        convert::TaskPlan plan = convert::plan_tasks(jobs, output_folder);
+        convert::LoadedTasks loaded = convert::load_planned_tasks(encoder, plan.tasks);
+        std::vector<convert::BuildProblem> refused = std::move(plan.refused);
+        refused.insert(refused.end(), loaded.refused.begin(), loaded.refused.end());
+        std::sort(refused.begin(), refused.end(),
+                  [](const auto& a, const auto& b) { return a.row > b.row; });
+        for (const convert::BuildProblem& problem : refused) {
+            std::cerr << "velmora --convert: " << problem.message << "\n";
+            ++failed_to_start;
+            jobs.remove(problem.row);
         }
-        auto& tasks = std::get<std::vector<convert::PlannedTask>>(planned);
-        if (const auto problem = convert::load_planned_tasks(encoder, tasks)) {
-            std::cerr << "velmora --convert: " << problem->message << "\n";
-            return 1;
-        }
-        if (interrupts.received() == 0) {
+        if (jobs.empty()) {
+            // Nothing is left to run.
+        } else if (interrupts.received() == 0) {
             counts =
                 run_tasks(queue, encoder, jobs, arguments.threads, progress, verbosity, interrupts);
         } else {
@@ -372,6 +378,7 @@ int run_convert_command(const ConvertRequest& arguments, char** argv) {
         }
     }
     skipped += counts.skipped;
+    counts.failed += failed_to_start;
     for (const std::string& file : counts.interrupted) {
         std::cerr << "velmora --convert: interrupted " << file << ": not converted\n";
     }

@@ -47,6 +47,7 @@ TForm1::TForm1(const platform::AppPaths& paths, platform::DesktopServices& deskt
     build_menus();
     build_toolbar();
     build_body();
+    build_status_line();
     register_groups();
     connect_run_control();
     connect_job_list();

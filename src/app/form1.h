@@ -13,6 +13,7 @@
 //   form1_run.cpp            the run commands, forwarded to run_control/
 //   form1_preview.cpp        the preview pane, forwarded to preview/
 //   form1_snapshots.cpp      the snapshot button and menu, forwarded to preview/
+//   form1_status.cpp         the status line: skipped files, the run as a whole
 #pragma once
 
 #include <QMainWindow>
@@ -47,7 +48,9 @@
 #include "settings/skin.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QFrame;
 class QGroupBox;
 class QMenu;
@@ -319,6 +322,11 @@ class TForm1 : public QMainWindow {
     // The snapshot settings menu.
     QMenu* bsSkinPopupMenu2() const { return snapshot_menu_; }
 
+    // --- status line (form1_status.cpp) ------------------------------------------------------
+    // The line under the window's body: what the last add skipped, the run as a whole.
+    QLabel* status_text() const { return status_text_; }
+    QProgressBar* overall_progress() const { return overall_bar_; }
+
     // Shows or hides the picture panel that covers the empty job list.
     void set_empty_list_panel_visible(bool visible);
     // Appends one line to the diagnostic log.
@@ -377,6 +385,16 @@ class TForm1 : public QMainWindow {
     // Styles the window with the stored main skin before its widgets are made, so each is
     // styled once; only reads option.ini (Button3Click writes a missing value in its turn).
     void apply_stored_skin_before_building();
+    // form1_status.cpp
+    void build_status_line();
+    // The run as a whole: the status line, the window title, the taskbar entry, and at the run's
+    // end a desktop notification when the window is not the active one.
+    void show_run_status(const RunStatus& status);
+    // An add command skipped files: the status line says so; its link shows the whole list.
+    void tell_skipped_files(const QList<SkippedFile>& skipped);
+    QLabel* status_text_ = nullptr;
+    QProgressBar* overall_bar_ = nullptr;
+    QString skipped_details_;
     // form1.cpp
     void run_start_up_steps();
     // Puts the saved job list back: its rows, the controls that follow them, its selection;

@@ -29,6 +29,8 @@ void TForm1::connect_job_list() {
         [this](const QString& line) { append_log(line); },
         [this] { set_empty_list_panel_visible(false); },
         [this] { focus_job_list(); },
+        [this](const QList<SkippedFile>& skipped) { tell_skipped_files(skipped); },
+        [this] { return edt_->isVisible(); },
     };
     adding_ = std::make_unique<AddingController>(*add_engine_, *lvFiles_, groups_, boxes_, this,
                                                  std::move(steps));
@@ -50,7 +52,8 @@ void TForm1::connect_job_list() {
                         return format >= 0 ? QString::fromStdString(presets::format_extension(
                                                  format_box_->item_caption(format).toStdString()))
                                            : QString();
-                    }});
+                    },
+                    [this] { return run_->in_progress(); }, [this] { focus_job_list(); }});
 }
 
 void TForm1::set_add_dialogs(AddDialogs dialogs) {

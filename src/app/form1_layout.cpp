@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <array>
 
@@ -304,7 +305,8 @@ void TForm1::set_empty_list_panel_visible(bool visible) {
 }
 
 void TForm1::fix_client_size() {
-    setFixedSize(kClientWidthPx, kClientHeightPx + menuBar()->sizeHint().height());
+    setFixedSize(kClientWidthPx, kClientHeightPx + menuBar()->sizeHint().height() +
+                                     statusBar()->sizeHint().height());
 }
 
 }  // namespace velmora::app

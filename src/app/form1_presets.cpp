@@ -22,6 +22,7 @@ void TForm1::connect_preset_controls() {
     edt_->setObjectName(QStringLiteral("edt"));
     edt_->hide();
     connect(edt_, &ExitLineEdit::exited, this, &TForm1::edtExit);
+    connect(edt_, &ExitLineEdit::cancelled, this, [this] { rename_->cancel(); });
     // The name typed belongs to the job the editor was opened for: once another job is selected
     // or rows go away (commands that leave the focus in the editor), the edit is dropped instead
     // of landing in another job.

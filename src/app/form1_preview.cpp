@@ -102,7 +102,11 @@ void TForm1::connect_preview_controls() {
         *lvFiles_,
         PreviewSteps{
             [this](int code, const QString& option_indices) {
-                restore_job_choices(code, option_indices);
+                // While an add command runs, the preset controls show and hold the format its
+                // files are added with; a job selected meanwhile is previewed only.
+                if (!adding()) {
+                    restore_job_choices(code, option_indices);
+                }
             },
             [this] { return T_Movie_PLayer_FileName; },
             [this](const QString& file) { T_Movie_PLayer_FileName = file; },

@@ -20,6 +20,7 @@ void TForm1::connect_run_control() {
             [this](ShownRunButton shown) { show_pause_button(shown == ShownRunButton::Pause); },
             [this] { return FileOutPutPath_; },
             [this] { Button20Click(); },
+            [this](const RunStatus& status) { show_run_status(status); },
         });
 }
 

@@ -76,11 +76,7 @@ void ProbeQueue::probe_all(ProbeBatch batch, uint64_t generation) {
         if (!item.missing) {
             item.probe = probe_(item.file, stop_);
         }
-        const bool last = item.missing;
         hand_over(std::move(item), generation);
-        if (last) {
-            break;
-        }
     }
     std::lock_guard lock(mutex_);
     if (generation == generation_) {

@@ -32,7 +32,7 @@ struct ProbeBatch {
 // One file of a batch as it reaches the user-interface thread.
 struct ProbedFile {
     std::string file;
-    bool missing = false;  // gone, or a folder, at its turn: not probed; the batch ends with it
+    bool missing = false;  // gone, or a folder, at its turn: not probed
     media::ProbeResult probe;
 };
 

@@ -23,9 +23,13 @@ int simultaneous_tasks(const std::string& thread_count_text) {
 }
 
 std::string failure_message(const media::TTerminateInfo& info) {
+    return failure_message(info.Kind, info.ExceptionMsg);
+}
+
+std::string failure_message(media::FailureKind kind, const std::string& detail) {
     using media::FailureKind;
     std::string sentence;
-    switch (info.Kind) {
+    switch (kind) {
         case FailureKind::input_unreadable:
         case FailureKind::input_refused:
             sentence = "无法读取输入文件：文件可能已损坏，或不是支持的视频/音频格式。";
@@ -45,6 +49,16 @@ std::string failure_message(const media::TTerminateInfo& info) {
         case FailureKind::worker_hung:
             sentence = "转换进程长时间没有响应，已被结束。请重试。";
             break;
+        case FailureKind::input_missing:
+            sentence =
+                "输入文件不存在：它可能已被移动、改名或删除。请把文件放回原处，或从列表中删除这一项"
+                "后重新添加。";
+            break;
+        case FailureKind::input_no_access:
+            sentence =
+                "没有读取输入文件的权限。请检查文件的权限，或把文件复制到可以读取的位置后重新添加"
+                "。";
+            break;
         case FailureKind::input_cut_short:
             sentence =
                 "输入文件在转换过程中被截短了，输出文件不完整，没有保留。请等输入文件完整后重新转换"
@@ -55,10 +69,10 @@ std::string failure_message(const media::TTerminateInfo& info) {
             sentence = "转换失败。";
             break;
     }
-    if (info.ExceptionMsg.empty()) {
+    if (detail.empty()) {
         return sentence;
     }
-    return sentence + "\n\n详细信息：" + info.ExceptionMsg;
+    return sentence + "\n\n详细信息：" + detail;
 }
 
 }  // namespace velmora::convert

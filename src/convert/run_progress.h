@@ -19,9 +19,10 @@ struct ProgressCells {
 
 ProgressCells progress_cells(const media::TProgressInfo& info);
 
-// What the warning box of a failed task says: a sentence in the user's words for the kind of
-// failure (what happened and what to do), then the technical text.
+// What the user is told of a failed task: a sentence in the user's words for the kind of
+// failure (what happened and what to do), then the technical text when there is one.
 std::string failure_message(const media::TTerminateInfo& info);
+std::string failure_message(media::FailureKind kind, const std::string& detail);
 
 // The number of simultaneous tasks of the options dialog's thread-count text: its integer
 // value, 1 when it is not an integer, never below 1 or above 19.

@@ -89,10 +89,9 @@ void overlay_settings_on_output(const jobs::JobSettings& settings, media::TOutpu
                                                             : TOptionNormType::ntAuto;
 }
 
-std::variant<std::vector<PlannedTask>, BuildProblem> plan_tasks(jobs::JobList& jobs,
-                                                                const std::string& output_folder) {
-    std::vector<PlannedTask> tasks;
-    tasks.reserve(static_cast<size_t>(jobs.size()));
+TaskPlan plan_tasks(jobs::JobList& jobs, const std::string& output_folder) {
+    TaskPlan plan;
+    plan.tasks.reserve(static_cast<size_t>(jobs.size()));
     std::map<std::string, int> inputs;
     for (int r = 0; r < jobs.size(); ++r) {
         inputs.emplace(comparable_path(jobs.at(r).input_file), r);
@@ -109,17 +108,23 @@ std::variant<std::vector<PlannedTask>, BuildProblem> plan_tasks(jobs::JobList& j
         const std::string output_path = output_folder + separator + job.output_file;
         const std::string key = comparable_path(output_path);
         if (const auto input = inputs.find(key); input != inputs.end()) {
-            return BuildProblem{r, row_label(r) + "的输出文件会覆盖" + row_label(input->second) +
-                                       "的输入文件，请重新命名：" + output_path};
+            plan.refused.push_back({r,
+                                    row_label(r) + "的输出文件会覆盖" + row_label(input->second) +
+                                        "的输入文件，请重新命名：" + output_path,
+                                    media::FailureKind::setting_refused});
+            continue;
         }
         if (const auto other = outputs.find(key); other != outputs.end()) {
-            return BuildProblem{r, row_label(r) + "与" + row_label(other->second) +
-                                       "的输出文件相同，请重新命名：" + output_path};
+            plan.refused.push_back({r,
+                                    row_label(r) + "与" + row_label(other->second) +
+                                        "的输出文件相同，请重新命名：" + output_path,
+                                    media::FailureKind::setting_refused});
+            continue;
         }
         outputs.emplace(key, r);
-        tasks.push_back(PlannedTask{job.input_record, output_path, job.output_record});
+        plan.tasks.push_back(PlannedTask{r, job.input_record, output_path, job.output_record});
     }
-    return tasks;
+    return plan;
 }
 
 }  // namespace velmora::convert

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "jobs/job_list.h"
@@ -17,24 +16,32 @@ using jobs::parse_decimal_integer;
 // not set leaves the record's value, VideoDisabled and NormType always decide.
 void overlay_settings_on_output(const jobs::JobSettings& settings, media::TOutputOptions& output);
 
-// What one job becomes: the task's input record, output path and output record.
+// What one job becomes: its row, the task's input record, output path and output record.
 struct PlannedTask {
+    int row = 0;
     media::TInputOptions input;
     std::string output_path;
     media::TOutputOptions output;
 };
 
-// Why the tasks could not be built: the row (0-based) and a text for the user.
+// Why a job cannot become a task: its row (0-based), the kind of failure and a text for the user
+// that says what to do.
 struct BuildProblem {
     int row = 0;
     std::string message;
+    media::FailureKind kind = media::FailureKind::internal;
+};
+
+// The tasks of a run, in list order, and the jobs that cannot be converted.
+struct TaskPlan {
+    std::vector<PlannedTask> tasks;
+    std::vector<BuildProblem> refused;
 };
 
 // Plans one task per job, in list order, with output folder + separator + output file name.
 // The overlay changes the jobs' own output records, so a run's values stay for the next run.
-// Refuses a job whose output would overwrite an input of the list, or whose output another job
-// of the run already writes.
-std::variant<std::vector<PlannedTask>, BuildProblem> plan_tasks(jobs::JobList& jobs,
-                                                                const std::string& output_folder);
+// Refuses a job whose output would overwrite an input of the list, or whose output a job before
+// it already writes; the other jobs are planned all the same.
+TaskPlan plan_tasks(jobs::JobList& jobs, const std::string& output_folder);
 
 }  // namespace velmora::convert

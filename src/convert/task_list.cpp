@@ -1,28 +1,37 @@
 #include "convert/task_list.h"
 
+#include "convert/run_progress.h"
 #include "media/encoder.h"
+#include "media/input_file.h"
 
 namespace velmora::convert {
 
-std::optional<BuildProblem> load_planned_tasks(media::Encoder& encoder,
-                                               std::vector<PlannedTask>& planned) {
+LoadedTasks load_planned_tasks(media::Encoder& encoder, std::vector<PlannedTask>& planned) {
     encoder.clear_tasks();
-    for (size_t i = 0; i < planned.size(); ++i) {
-        const int row = static_cast<int>(i);
-        const std::string label = "第" + std::to_string(row + 1) + "行";
-        PlannedTask& task = planned[i];
+    LoadedTasks loaded;
+    for (PlannedTask& task : planned) {
+        const std::string label = "第" + std::to_string(task.row + 1) + "行";
         std::string error;
         const int index = encoder.add_task(task.input.FileName, task.input, error);
         if (index < 0) {
-            return BuildProblem{
-                row, label + "的输入文件无法打开：" + task.input.FileName + "\n" + error};
+            const media::FailureKind kind = media::input_open_failure(task.input.FileName);
+            loaded.refused.push_back(
+                {task.row, failure_message(kind, label + "：" + task.input.FileName + "\n" + error),
+                 kind});
+            continue;
         }
         if (!encoder.set_output_file(index, task.output_path, task.output, error)) {
-            return BuildProblem{row,
-                                label + "的输出文件无法写入：" + task.output_path + "\n" + error};
+            encoder.remove_task(index);
+            loaded.refused.push_back(
+                {task.row,
+                 label + "的输出无法建立，请检查输出目录是否可写，或换一种输出设置：" +
+                     task.output_path + "\n" + error,
+                 media::FailureKind::setting_refused});
+            continue;
         }
+        loaded.task_rows.push_back(task.row);
     }
-    return std::nullopt;
+    return loaded;
 }
 
 }  // namespace velmora::convert

@@ -142,7 +142,8 @@ bool Job::operator==(const Job& other) const {
            in.FileName == other_in.FileName && in.FileFormat == other_in.FileFormat &&
            in.TimeStart_us == other_in.TimeStart_us && in.ProgramIndex == other_in.ProgramIndex &&
            output_record == other.output_record && progress == other.progress &&
-           run_state == other.run_state && input_state == other.input_state;
+           run_state == other.run_state && failure_reason == other.failure_reason &&
+           input_state == other.input_state;
 }
 
 std::string option_indices_text(const OptionPositions& positions) {
@@ -165,6 +166,13 @@ std::optional<OptionPositions> option_positions_of(std::string_view indices) {
 
 std::string_view column_name(JobColumn column) {
     return kColumnNames[static_cast<size_t>(column)];
+}
+
+std::string shown_text(const Job& job, JobColumn column) {
+    if (column == Progress && job.run_state == RunState::Failed) {
+        return std::string(kFailedText);
+    }
+    return column_text(job, column);
 }
 
 std::string column_text(const Job& job, JobColumn column) {

@@ -90,12 +90,21 @@ struct Job {
     media::TOutputOptions output_record;
     ProgressTexts progress;
     RunState run_state = RunState::NotConverted;
+    // With RunState::Failed: what went wrong and what to do, in the user's words.
+    std::string failure_reason;
     InputState input_state = InputState::Present;
 
     bool operator==(const Job& other) const;
 };
 
-// The text a sub-column shows for the job (Duration and FileSize from the probe's numbers).
+// What the progress column of a failed job shows.
+inline constexpr std::string_view kFailedText = "失败";
+
+// The text the job list shows in a sub-column: the column's text, but kFailedText in the progress
+// column of a failed job (whose progress texts stay as they were).
+std::string shown_text(const Job& job, JobColumn column);
+
+// The text a sub-column holds for the job (Duration and FileSize from the probe's numbers).
 std::string column_text(const Job& job, JobColumn column);
 
 // Sets a sub-column from its text, as the preset logic writes a job. False, with the job

@@ -51,8 +51,13 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
             if (missing && index.column() == Progress + 1) {
                 return QString::fromUtf8(kMissingInputText);
             }
-            return to_q(column_text(job, static_cast<JobColumn>(index.column() - 1)));
+            return to_q(shown_text(job, static_cast<JobColumn>(index.column() - 1)));
         case Qt::ToolTipRole:
+            if (job.run_state == RunState::Failed && index.column() == Progress + 1) {
+                return job.failure_reason.empty()
+                           ? QStringLiteral("转换失败。")
+                           : QStringLiteral("转换失败：%1").arg(to_q(job.failure_reason));
+            }
             if (missing) {
                 return QStringLiteral(
                            "输入文件已不存在（被移动、改名或删除）：%1\n"
@@ -61,7 +66,7 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
             }
             return {};
         case Qt::ForegroundRole:
-            if (missing) {
+            if (missing || (job.run_state == RunState::Failed && index.column() == Progress + 1)) {
                 return QBrush(Qt::darkRed);
             }
             return {};
@@ -148,7 +153,7 @@ QString JobListView::cell(int row, int sub_column) const {
     if (!jobs_.has_row(row) || sub_column < 0 || sub_column >= kSubColumnCount) {
         return {};
     }
-    return to_q(column_text(jobs_.at(row), static_cast<JobColumn>(sub_column)));
+    return to_q(shown_text(jobs_.at(row), static_cast<JobColumn>(sub_column)));
 }
 
 QString JobListView::caption(int row) const {

@@ -114,6 +114,9 @@ std::vector<SavedField> make_saved_fields() {
                           return false;
                       }});
 
+    fields.push_back(
+        text_field("FailureReason", [](Job& j) -> std::string& { return j.failure_reason; }));
+
     // The input record.
     using In = media::TInputOptions;
     auto in = [](auto member) {

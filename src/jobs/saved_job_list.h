@@ -1,7 +1,7 @@
 // The saved job list: the jobs and the selection as a versioned text file, so that the list
 // outlives the program. The format (README.md, "Saved job list"):
 //
-//   velmora-job-list<TAB>1              first line: the format and its version
+//   velmora-job-list<TAB>2              first line: the format and its version
 //   selected<TAB>ROW                    the selected row, -1 for none
 //   job                                 each job starts with this line, then its fields
 //   KEY<TAB>VALUE                       one field a line: the column texts by column name, the
@@ -20,7 +20,8 @@
 namespace velmora::jobs {
 
 inline constexpr std::string_view kSavedListMagic = "velmora-job-list";
-inline constexpr int kSavedListVersion = 1;
+// 2 added FailureReason; version 1 files are read as they are.
+inline constexpr int kSavedListVersion = 2;
 
 struct SavedList {
     std::vector<Job> jobs;

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #include "media/av_error.h"
 
 namespace velmora::media {
@@ -172,6 +174,18 @@ int find_main_stream(const AVFormatContext* input, AVMediaType type) {
         }
     }
     return best;
+}
+
+FailureKind input_open_failure(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return FailureKind::input_missing;
+    }
+    if (error == std::errc::permission_denied || (!error && ::access(path.c_str(), R_OK) != 0)) {
+        return FailureKind::input_no_access;
+    }
+    return FailureKind::input_refused;
 }
 
 }  // namespace velmora::media

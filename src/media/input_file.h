@@ -5,6 +5,7 @@
 #include <string>
 
 #include "media/av_holders.h"
+#include "media/options.h"
 
 namespace velmora::media {
 
@@ -12,6 +13,11 @@ namespace velmora::media {
 // or a device cannot block the caller): missing, a folder, a named pipe, socket or device, or
 // empty. Empty when path names a regular file with content.
 std::string input_file_problem(const std::string& path);
+
+// The kind of failure an input that could not be opened gets: missing (not there any more),
+// no access (there, but this user may not read it), or refused (there and readable, but not
+// media that can be read). Asked after the open failed, so it describes the file as it is now.
+FailureKind input_open_failure(const std::string& path);
 
 // Whether streams of this codec are sound or pictures a conversion can use. Text-mode art is
 // not: FFmpeg shows any small text file (.txt, .nfo, ...) as a 640x400 "video" of the ANSI

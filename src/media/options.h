@@ -86,6 +86,8 @@ enum class FailureKind : int32_t {
     worker_crashed,     // the conversion process died
     worker_hung,        // the conversion process stopped responding and was ended
     input_cut_short,    // the input file became shorter while it was converted
+    input_missing,      // the input file is not there any more (moved, renamed or deleted)
+    input_no_access,    // the input file is there but may not be read
     internal,           // anything else
 };
 

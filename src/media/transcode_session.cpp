@@ -155,7 +155,7 @@ bool TranscodeSession::open_input() {
     std::string error;
     input_ = velmora::media::open_input(input_options_.FileName, input_options_.FileFormat, error);
     if (!input_) {
-        return fail(error, FailureKind::input_refused);
+        return fail(error, input_open_failure(input_options_.FileName));
     }
     input_bytes_at_start_ = input_file_bytes();
     video_.input_index = find_main_stream(input_.get(), AVMEDIA_TYPE_VIDEO);

@@ -16,4 +16,12 @@ void QtMessageBoxes::error(QWidget* parent, const QString& title, const QString&
     QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
+void QtMessageBoxes::notice(QWidget* parent, const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("notice"));
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 }  // namespace velmora::platform

@@ -16,14 +16,18 @@ class MessageBoxes {
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     // Error box with one OK button (a settings write that failed).
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A box that tells without waiting: it stays until the user closes it while the program goes
+    // on (files an add command skipped, the failures of a finished run).
+    virtual void notice(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
-// Real modal boxes.
+// Real boxes: modal, but for the notices.
 class QtMessageBoxes final : public MessageBoxes {
   public:
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
+    void notice(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 }  // namespace velmora::platform

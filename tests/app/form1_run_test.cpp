@@ -5,6 +5,7 @@
 // end; "nothing more happened" is checked once everything queued has come through (drain).
 #include <QAction>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -125,10 +126,9 @@ class Form1RunTest : public QObject {
     void a_file_put_at_the_name_is_replaced_only_with_the_overwrite_choice_data();
     void a_file_put_at_the_name_is_replaced_only_with_the_overwrite_choice();
     void x264_presets_carry_the_default_x264_preset();
-    void vanished_input_stops_the_build_with_an_error_box();
-    void two_rows_into_one_file_are_refused_before_the_run();
+    void jobs_that_cannot_start_fail_alone();
     void progress_and_task_end_texts();
-    void failed_task_shows_one_warning_with_the_program_title();
+    void failed_task_is_marked_with_its_reason();
     void run_end_restores_groups_and_runs_the_chosen_action_data();
     void run_end_restores_groups_and_runs_the_chosen_action();
     void stopping_the_first_of_three_one_at_a_time_brings_no_run_end();
@@ -203,8 +203,8 @@ void Form1RunTest::directory_of_video_audio_and_text_converts_with_two_tasks() {
     // The after-done action ran once, on the folder of the box.
     QVERIFY(w.drain());
     QCOMPARE(w.desktop.opened, QList<QUrl>{QUrl::fromLocalFile(w.output_folder())});
-    // After the run, adding stays off until the list is cleared.
-    QVERIFY(!on(w, ControlGroup::Add) && !on(w, ControlGroup::Start));
+    // After the run the list can be added to, edited and run again at once.
+    QVERIFY(on(w, ControlGroup::Add) && on(w, ControlGroup::Edit) && on(w, ControlGroup::Start));
 }
 
 // Texts, the ASCII art FFmpeg would make of a longer text and a named pipe (whose open once
@@ -338,13 +338,16 @@ void Form1RunTest::several_files_become_rows_last_first_with_the_filter() {
     QCOMPARE(w.form->jobs().size(), 3);
     QCOMPARE(w.encoder.task_count(), 3);
 
-    // A file that vanished before its turn ends the command: nothing more, no selection.
+    // A file that vanished before its turn is skipped like an unreadable one, and the window
+    // says which and why.
     EngineWindow v;
     add_files(v, {q(in / "a.mp4"), q(in / "gone.mp4"), q(in / "b.mp4")});
-    QCOMPARE(v.list().row_count(), 1);
+    QCOMPARE(v.list().row_count(), 2);
     QCOMPARE(v.list().caption(0), q(in / "b.mp4"));
-    QCOMPARE(v.list().selected_index(), -1);
-    QCOMPARE(v.form->T_Movie_PLayer_FileName, q(in / "b.mp4"));  // the preview's file
+    QCOMPARE(v.list().caption(1), q(in / "a.mp4"));
+    QCOMPARE(v.list().selected_index(), 1);
+    QVERIFY2(v.form->status_text()->text().contains("没有添加 gone.mp4：文件不存在"),
+             qPrintable(v.form->status_text()->text()));
 }
 
 void Form1RunTest::same_file_twice_gives_two_rows_and_two_outputs() {
@@ -419,42 +422,40 @@ void Form1RunTest::x264_presets_carry_the_default_x264_preset() {
     QCOMPARE(m.form->jobs().at(0).output_record.VideoTag, "XVID");
 }
 
-void Form1RunTest::vanished_input_stops_the_build_with_an_error_box() {
+// A job that cannot start fails alone, saying why in the user's words; the others convert.
+void Form1RunTest::jobs_that_cannot_start_fail_alone() {
     EngineWindow w;
     const auto in = make_folder(w, "in");
-    QVERIFY(velmora::testing::make_av_clip(in / "clip.mp4", 0.5));
-    add_files(w, {q(in / "clip.mp4")});
-    QCOMPARE(w.list().row_count(), 1);
-    std::filesystem::remove(in / "clip.mp4");
-    start(w);
-    QCOMPARE(w.boxes.shown.size(), 1);
-    QVERIFY2(w.boxes.shown.first().startsWith("error|Velmora视频格式转换器|第1行"),
-             qPrintable(w.boxes.shown.first()));
-    QVERIFY(!w.encoder.running());
-    QVERIFY(!on(w, ControlGroup::Stop) && on(w, ControlGroup::Start) && on(w, ControlGroup::Add));
-    QVERIFY(on(w, ControlGroup::Preset));
-}
-
-void Form1RunTest::two_rows_into_one_file_are_refused_before_the_run() {
-    EngineWindow w;
-    const auto in = make_folder(w, "in");
-    QVERIFY(velmora::testing::make_av_clip(in / "a.mp4", 0.5));
-    QVERIFY(velmora::testing::make_av_clip(in / "b.mp4", 0.5));
-    add_files(w, {q(in / "a.mp4"), q(in / "b.mp4")});
-    QCOMPARE(w.list().row_count(), 2);
-    w.form->jobs().set_text(1, JobColumn::OutputFile,
-                            w.cell(0, JobColumn::OutputFile).toStdString());
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        QVERIFY(velmora::testing::make_av_clip(in / name, 0.5));
+    }
+    add_files(w, {q(in / "a.mp4"), q(in / "b.mp4"), q(in / "c.mp4")});  // rows c, b, a
+    QCOMPARE(w.list().row_count(), 3);
+    std::filesystem::remove(in / "c.mp4");
+    // The third row would write the second row's file.
+    w.form->jobs().set_text(2, JobColumn::OutputFile,
+                            w.cell(1, JobColumn::OutputFile).toStdString());
     w.choose("系统空闲时进行");
     start(w);
-    // The priority is taken from the dialog first, even when the build then fails.
+    // The priority is taken from the dialog first.
     QCOMPARE(w.encoder.thread_priority(), velmora::media::TThreadPriority::tpIdle);
+    QTRY_VERIFY_WITH_TIMEOUT(run_ended(w), kRunTimeoutMs);
+    QCOMPARE(w.cell(0, JobColumn::Progress), "失败");
+    QVERIFY2(w.form->jobs().at(0).failure_reason.starts_with("输入文件不存在"),
+             w.form->jobs().at(0).failure_reason.c_str());
+    QCOMPARE(w.cell(1, JobColumn::Progress), "100%");
+    QCOMPARE(w.cell(2, JobColumn::Progress), "失败");
+    QVERIFY2(w.form->jobs().at(2).failure_reason.find("输出文件相同") != std::string::npos,
+             w.form->jobs().at(2).failure_reason.c_str());
+    QVERIFY(std::filesystem::exists(w.output_folder().toStdString() + "/b.avi"));
+    // Told once, without waiting for the user.
     QCOMPARE(w.boxes.shown.size(), 1);
-    QVERIFY2(w.boxes.shown.first().startsWith("error|Velmora视频格式转换器|第2行"),
+    QVERIFY2(w.boxes.shown.first().startsWith("notice|Velmora视频格式转换器|有 2 个文件转换失败"),
              qPrintable(w.boxes.shown.first()));
-    QVERIFY(!w.encoder.running());
-    QVERIFY(!on(w, ControlGroup::Stop) && on(w, ControlGroup::Start));
-    QVERIFY(!std::filesystem::exists(w.output_folder().toStdString() + "/" +
-                                     w.cell(0, JobColumn::OutputFile).toStdString()));
+    QVERIFY(w.form->status_text()->text().contains("成功 1 个，失败 2 个"));
+    // The list is the user's again: remove the failed rows and run the rest once more.
+    QVERIFY(on(w, ControlGroup::Edit) && on(w, ControlGroup::Add) && on(w, ControlGroup::Start));
+    QVERIFY(on(w, ControlGroup::Preset));
 }
 
 void Form1RunTest::progress_and_task_end_texts() {
@@ -495,7 +496,7 @@ void Form1RunTest::progress_and_task_end_texts() {
     QVERIFY(w.boxes.shown.isEmpty());
 }
 
-void Form1RunTest::failed_task_shows_one_warning_with_the_program_title() {
+void Form1RunTest::failed_task_is_marked_with_its_reason() {
     EngineWindow w;
     const auto in = make_folder(w, "in");
     QVERIFY(velmora::testing::make_av_clip(in / "clip.mp4", 0.5));
@@ -507,12 +508,13 @@ void Form1RunTest::failed_task_shows_one_warning_with_the_program_title() {
     w.form->FFVCLProgress(info);
     w.form->FFVCLTerminate(
         {0, false, true, "encoder exploded", velmora::media::FailureKind::setting_refused});
-    // The user's words first, the technical text after them.
-    QCOMPARE(
-        w.boxes.shown,
-        QStringList{"warning|Velmora视频格式转换器|编码器不接受所选的输出设置。请换一种输出格式，"
-                    "或调整预置选项后重试。\n\n详细信息：encoder exploded"});
-    QCOMPARE(w.cell(0, JobColumn::Progress), "20%");
+    // The row says it failed; its tooltip gives the user's words first, the technical text after.
+    QCOMPARE(w.cell(0, JobColumn::Progress), "失败");
+    QAbstractItemModel* model = w.form->lvFiles()->model();
+    QCOMPARE(model->data(model->index(0, JobColumn::Progress + 1), Qt::ToolTipRole).toString(),
+             QString("转换失败：编码器不接受所选的输出设置。请换一种输出格式，"
+                     "或调整预置选项后重试。\n\n详细信息：encoder exploded"));
+    QVERIFY(w.boxes.shown.isEmpty());
 }
 
 void Form1RunTest::run_end_restores_groups_and_runs_the_chosen_action_data() {
@@ -553,7 +555,9 @@ void Form1RunTest::run_end_restores_groups_and_runs_the_chosen_action() {
     if (sounds > 0) {
         QCOMPARE(w.desktop.sounds.first(), w.folder() + "/sounds/ring001.wav");
     }
-    QVERIFY(!on(w, ControlGroup::Edit) && on(w, ControlGroup::Clear));
+    // The list can be added to again; an empty one has nothing to edit, clear or start.
+    QVERIFY(on(w, ControlGroup::Add) && !on(w, ControlGroup::Edit) && !on(w, ControlGroup::Clear) &&
+            !on(w, ControlGroup::Start));
     QVERIFY(!on(w, ControlGroup::Stop) && !on(w, ControlGroup::Pause) &&
             !on(w, ControlGroup::Resume));
     QVERIFY(on(w, ControlGroup::Preset));
@@ -582,11 +586,13 @@ void Form1RunTest::stopping_the_first_of_three_one_at_a_time_brings_no_run_end()
     QCOMPARE(held.stopped_count(), size_t{1});
     QCOMPARE(held.begun_count(), size_t{1});  // the waiting ones never start
     QVERIFY(!on(w, ControlGroup::Stop) && on(w, ControlGroup::Preset));
+    // A stop gives the list back: it can be edited, added to and started again.
     QVERIFY(tool(w, "btnStart")->isEnabled());
-    QVERIFY(!w.form->action("N15")->isEnabled());
-    // The stopped task's end comes through, and no run end after it.
+    QVERIFY(w.form->action("N15")->isEnabled());
+    QVERIFY(on(w, ControlGroup::Clear) && on(w, ControlGroup::Edit) && on(w, ControlGroup::Add));
+    QVERIFY(w.form->status_text()->text().startsWith("转换已停止"));
+    // The stopped task's end comes through, and no run end after it: no after-done action.
     QVERIFY(w.drain());
-    QVERIFY(!on(w, ControlGroup::Clear));
     QVERIFY(w.desktop.opened.isEmpty());
     QVERIFY(w.cell(0, JobColumn::Progress) != "100%");
     QVERIFY(w.cell(1, JobColumn::Progress).isEmpty());

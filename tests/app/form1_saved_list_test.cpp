@@ -74,6 +74,7 @@ void Form1SavedListTest::every_change_is_saved_and_the_next_window_puts_the_list
         form.jobs().edit(1, jobs::JobChange::RunState, [](jobs::Job& job) {
             job.progress = {"40%", "", "00:00:04", "1MB"};
             job.run_state = jobs::RunState::Failed;
+            job.failure_reason = "磁盘空间不足";
         });
         QTRY_COMPARE(saved(harness).list.jobs.at(0).output_file, std::string("renamed.mp3"));
         QCOMPARE(saved(harness).list.selected, 1);
@@ -87,7 +88,10 @@ void Form1SavedListTest::every_change_is_saved_and_the_next_window_puts_the_list
     QCOMPARE(cell(form, 0, jobs::OutputFile), QString("renamed.mp3"));
     QCOMPARE(cell(form, 1, jobs::OutputFile), QString("c.mp4"));
     QCOMPARE(cell(form, 0, jobs::Progress), QString("100%"));
-    QCOMPARE(cell(form, 1, jobs::Progress), QString("40%"));
+    // A failed job comes back failed, with its reason and the progress it had reached.
+    QCOMPARE(cell(form, 1, jobs::Progress), QString("失败"));
+    QCOMPARE(form.jobs().at(1).progress.progress, std::string("40%"));
+    QCOMPARE(form.jobs().at(1).failure_reason, std::string("磁盘空间不足"));
     QVERIFY(form.jobs().at(0).run_state == jobs::RunState::Finished);
     QVERIFY(form.jobs().at(1).run_state == jobs::RunState::Failed);
     QCOMPARE(cell(form, 1, jobs::PresetCode), QString("200"));

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -155,8 +156,9 @@ void Form1Test::window_is_fixed_titled_and_unmaximizable() {
     QCOMPARE(form.objectName(), QString("TForm1"));
     QCOMPARE(form.windowTitle(), QString("Velmora视频格式转换器"));
     const int menu_height = form.menuBar()->height();
+    const int status_height = form.statusBar()->height();
     QCOMPARE(form.minimumSize(), form.maximumSize());
-    QCOMPARE(form.size(), QSize(804, 541 + menu_height));
+    QCOMPARE(form.size(), QSize(804, 541 + menu_height + status_height));
     QCOMPARE(form.main_tool_bar()->height() + form.centralWidget()->height(), 541);
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);

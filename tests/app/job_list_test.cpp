@@ -35,6 +35,9 @@ class Boxes final : public velmora::platform::MessageBoxes {
     }
     void warning(QWidget*, const QString&, const QString& text) override { shown << text; }
     void error(QWidget*, const QString&, const QString& text) override { shown << text; }
+    void notice(QWidget*, const QString& title, const QString& text) override {
+        shown << "notice|" + title + "|" + text;
+    }
     QStringList shown;
 };
 

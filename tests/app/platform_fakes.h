@@ -25,9 +25,18 @@ class FakeDesktop final : public platform::DesktopServices {
         sounds.append(wav_path);
         return true;
     }
+    bool notify(const QString& title, const QString& body) override {
+        notifications.append(title + "|" + body);
+        return true;
+    }
+    void show_taskbar_progress(std::optional<double> fraction) override {
+        taskbar.append(fraction);
+    }
     QList<QUrl> opened;
     int power_offs = 0;
     QStringList sounds;
+    QStringList notifications;
+    QList<std::optional<double>> taskbar;
 };
 
 class FakeBoxes final : public platform::MessageBoxes {
@@ -40,6 +49,9 @@ class FakeBoxes final : public platform::MessageBoxes {
     }
     void error(QWidget*, const QString& title, const QString& text) override {
         shown << "error|" + title + "|" + text;
+    }
+    void notice(QWidget*, const QString& title, const QString& text) override {
+        shown << "notice|" + title + "|" + text;
     }
     QStringList shown;
 };

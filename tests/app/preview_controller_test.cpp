@@ -93,6 +93,7 @@ class Boxes final : public velmora::platform::MessageBoxes {
     void error(QWidget*, const QString& title, const QString&) override {
         shown << "error|" + title;
     }
+    void notice(QWidget*, const QString&, const QString& text) override { shown << text; }
     QStringList shown;
 };
 
@@ -104,6 +105,8 @@ class Desktop final : public velmora::platform::DesktopServices {
     }
     bool power_off() override { return false; }
     bool play_sound_async(const QString&) override { return false; }
+    bool notify(const QString&, const QString&) override { return false; }
+    void show_taskbar_progress(std::optional<double>) override {}
     QList<QUrl> opened;
 };
 

@@ -186,9 +186,9 @@ TEST(JobRow, EveryPresetsNewRowBuildsItsOwnTask) {
         record.output_record = media::TOutputOptions{};
         jobs::JobList list;
         list.append(record);
-        auto planned = plan_tasks(list, "/out");
-        ASSERT_TRUE(std::holds_alternative<std::vector<PlannedTask>>(planned)) << preset.code;
-        const media::TOutputOptions& out = std::get<std::vector<PlannedTask>>(planned)[0].output;
+        const TaskPlan planned = plan_tasks(list, "/out");
+        ASSERT_EQ(planned.tasks.size(), 1u) << preset.code;
+        const media::TOutputOptions& out = planned.tasks[0].output;
         EXPECT_EQ(out.DisableVideo, preset.disable_video) << preset.code;
         EXPECT_EQ(out.TargetType, job.output.TargetType) << preset.code;
         EXPECT_EQ(out.NormType, job.output.NormType) << preset.code;
@@ -240,7 +240,7 @@ TEST(PresetChoice, ListsStandOnTheirPreselectedEntries) {
     EXPECT_TRUE(values.Video_FrameSize.empty());   // "保持原分辨率"
 }
 
-// The warning box says what happened and what to do in the user's words, then the detail.
+// A failed task's text says what happened and what to do in the user's words, then the detail.
 TEST(RunProgress, FailureMessagesNameTheKindFirst) {
     using media::FailureKind;
     const struct {
@@ -254,6 +254,8 @@ TEST(RunProgress, FailureMessagesNameTheKindFirst) {
         {FailureKind::output_unwritable, "无法写入输出目录"},
         {FailureKind::worker_crashed, "转换进程意外退出"},
         {FailureKind::worker_hung, "转换进程长时间没有响应"},
+        {FailureKind::input_missing, "输入文件不存在"},
+        {FailureKind::input_no_access, "没有读取输入文件的权限"},
         {FailureKind::internal, "转换失败。"},
     };
     for (const auto& c : cases) {

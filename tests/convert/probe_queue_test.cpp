@@ -46,11 +46,13 @@ TEST(ProbeQueue, HandsFilesBackLastFirstAndEndsAtAMissingOneOrARefusal) {
         std::string refuse;  // on_file answers false for this one
         std::vector<std::string> handed;
         bool completed;
+        bool take_missing = false;  // on_file goes on after a missing file
     };
     const Case cases[] = {
         {"all", {"a", "b", "c"}, "", {"c", "b", "a"}, true},
         {"missing ends", {"a", "gone", "c"}, "", {"c", "gone:missing"}, false},
         {"folder ends", {"a", "folder", "c"}, "", {"c", "folder:missing"}, false},
+        {"missing handed on", {"a", "gone", "c"}, "", {"c", "gone:missing", "a"}, true, true},
         {"refusal ends", {"a", "b", "c", "d"}, "c", {"d", "c"}, false},
         {"nothing", {}, "", {}, true},
     };
@@ -76,7 +78,7 @@ TEST(ProbeQueue, HandsFilesBackLastFirstAndEndsAtAMissingOneOrARefusal) {
                 if (!item.missing) {
                     EXPECT_EQ(item.probe.info_text, "probed " + item.file);
                 }
-                return !item.missing && name != c.refuse;
+                return (c.take_missing || !item.missing) && name != c.refuse;
             },
             [&](bool completed) { seen.completed = completed; }));
         EXPECT_TRUE(probes.busy());

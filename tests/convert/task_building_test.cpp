@@ -97,19 +97,21 @@ TEST(TaskBuilding, PlansEveryRowInOrderAndKeepsTheOverlayForTheNextRun) {
     jobs.edit(0, jobs::JobChange::Settings,
               [](jobs::Job& job) { job.output_record.FileFormat = "asf"; });
     jobs.append(job_with({{JobColumn::OutputFile, "b.mp3"}}, "/in/b.avi"));
-    const auto result = plan_tasks(jobs, "/out");
-    ASSERT_TRUE(std::holds_alternative<std::vector<PlannedTask>>(result));
-    const auto& tasks = std::get<std::vector<PlannedTask>>(result);
+    const TaskPlan result = plan_tasks(jobs, "/out");
+    EXPECT_TRUE(result.refused.empty());
+    const auto& tasks = result.tasks;
     ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[1].row, 1);
     EXPECT_EQ(tasks[0].input.FileName, "/in/a.avi");
     EXPECT_EQ(tasks[0].output_path, "/out/movie.mp4");
     EXPECT_EQ(tasks[0].output.FileFormat, "asf");
     EXPECT_EQ(tasks[1].output_path, "/out/b.mp3");
     EXPECT_EQ(jobs.at(0).output_record.AudioBitrate, 64000);
     jobs::JobList none;
-    EXPECT_TRUE(std::get<std::vector<PlannedTask>>(plan_tasks(none, "/out")).empty());
+    EXPECT_TRUE(plan_tasks(none, "/out").tasks.empty());
 }
 
+// A refused row fails alone: the rows around it are still planned.
 TEST(TaskBuilding, RefusesRowsThatWouldLoseOrClashFiles) {
     velmora::testing::TempDir dir;
     const std::string folder = dir.path().string();
@@ -136,10 +138,16 @@ TEST(TaskBuilding, RefusesRowsThatWouldLoseOrClashFiles) {
         for (const jobs::Job& job : c.rows) {
             jobs.append(job);
         }
-        const auto result = plan_tasks(jobs, folder);
-        ASSERT_TRUE(std::holds_alternative<BuildProblem>(result)) << c.what;
-        EXPECT_EQ(std::get<BuildProblem>(result).row, c.bad_row) << c.what;
-        EXPECT_FALSE(std::get<BuildProblem>(result).message.empty()) << c.what;
+        jobs.append(row("/fine/c.avi", "c.mp4"));
+        const TaskPlan result = plan_tasks(jobs, folder);
+        ASSERT_EQ(result.refused.size(), 1u) << c.what;
+        EXPECT_EQ(result.refused[0].row, c.bad_row) << c.what;
+        EXPECT_FALSE(result.refused[0].message.empty()) << c.what;
+        ASSERT_EQ(result.tasks.size(), static_cast<size_t>(jobs.size() - 1)) << c.what;
+        EXPECT_EQ(result.tasks.back().row, jobs.size() - 1) << c.what;
+        for (const PlannedTask& task : result.tasks) {
+            EXPECT_NE(task.row, c.bad_row) << c.what;
+        }
     }
 }
 

@@ -83,6 +83,7 @@ Job full_job(const std::string& input, int n) {
 TEST(SavedJobList, AListWithEveryColumnFilledComesBackAsItWas) {
     std::vector<Job> jobs = {full_job("/in/a.avi", 0), full_job("/in/b c.mkv", 1), Job{}};
     jobs[1].run_state = RunState::Failed;
+    jobs[1].failure_reason = "输入文件不存在：\n/in/b.avi";
     jobs[1].settings.audio_sample_rate_hz = {};
     jobs[1].settings.video = VideoSwitch::KeepVideo;
     const std::string text = encode_job_list(jobs, 1);
@@ -98,7 +99,16 @@ TEST(SavedJobList, AListWithEveryColumnFilledComesBackAsItWas) {
     EXPECT_NE(text.find("\nVideoBitrate\t-1000\n"), std::string::npos);
     EXPECT_NE(text.find("\nVideoDisabled\tTrue\n"), std::string::npos);
     EXPECT_NE(text.find("\nOutputFile\t输出\\t0\\\\name\\n.mp4\n"), std::string::npos);
-    EXPECT_EQ(text.rfind("velmora-job-list\t1\n", 0), 0u);
+    EXPECT_EQ(text.rfind("velmora-job-list\t2\n", 0), 0u);
+    // A list written before failure reasons were kept still reads.
+    std::string version_1 = "velmora-job-list\t1\n" + text.substr(text.find('\n') + 1);
+    for (size_t at; (at = version_1.find("\nFailureReason\t")) != std::string::npos;) {
+        version_1.erase(at, version_1.find('\n', at + 1) - at);
+    }
+    const DecodedList old = decode_job_list(version_1);
+    ASSERT_EQ(old.outcome, SavedListOutcome::Read) << old.problem;
+    EXPECT_TRUE(old.list.jobs[1].failure_reason.empty());
+    EXPECT_EQ(old.list.jobs[1].run_state, RunState::Failed);
 
     const DecodedList empty = decode_job_list(encode_job_list({}, -1));
     ASSERT_EQ(empty.outcome, SavedListOutcome::Read);
@@ -133,7 +143,7 @@ TEST(SavedJobList, DamagedAndNewerFilesAreToldApart) {
         {"a broken escape", bad_escape, SavedListOutcome::Damaged},
         {"text after the end", whole + "job\n", SavedListOutcome::Damaged},
         {"version 0", "velmora-job-list\t0\nselected\t-1\nend\n", SavedListOutcome::Damaged},
-        {"version 2", "velmora-job-list\t2\nanything\tat all\n", SavedListOutcome::Newer},
+        {"version 3", "velmora-job-list\t3\nanything\tat all\n", SavedListOutcome::Newer},
         {"version 17 with another layout", "velmora-job-list\t17\n{}", SavedListOutcome::Newer},
     };
     for (const Case& c : cases) {
@@ -199,7 +209,7 @@ TEST(SavedListStore, AFileThatCannotBeReadIsSetAsideUnderAnotherName) {
     TempDir dir;
     const std::filesystem::path file = dir.path() / "job-list.txt";
     const std::string damaged = "velmora-job-list\t1\nselected\t0\njob\nInputFile\t/in/a";
-    const std::string newer = "velmora-job-list\t2\nselected\t0\n";
+    const std::string newer = "velmora-job-list\t3\nselected\t0\n";
     struct Step {
         std::string text;
         SavedListOutcome reason;

@@ -40,6 +40,7 @@ class RecordingBoxes : public velmora::platform::MessageBoxes {
     void information(QWidget*, const QString&, const QString&) override { ++others; }
     void warning(QWidget*, const QString&, const QString&) override { ++others; }
     void error(QWidget*, const QString&, const QString& text) override { errors << text; }
+    void notice(QWidget*, const QString&, const QString&) override { ++others; }
 };
 
 // Files this process writes may not grow beyond their size now; restored at scope end.

@@ -139,8 +139,10 @@ void AddingController::begin_next_command() {
     held_edit_ = groups_.state(ControlGroup::Edit);
     held_clear_ = groups_.state(ControlGroup::Clear);
     held_start_ = groups_.state(ControlGroup::Start);
-    for (ControlGroup group :
-         {ControlGroup::Add, ControlGroup::Edit, ControlGroup::Clear, ControlGroup::Start}) {
+    held_preset_ = groups_.state(ControlGroup::Preset);
+    skipped_.clear();
+    for (ControlGroup group : {ControlGroup::Add, ControlGroup::Edit, ControlGroup::Clear,
+                               ControlGroup::Start, ControlGroup::Preset}) {
         groups_.set(group, GroupState::Disabled);
     }
     convert::ProbeBatch batch;
@@ -156,19 +158,32 @@ void AddingController::begin_next_command() {
 }
 
 bool AddingController::take_probed_file(convert::ProbedFile& item) {
-    // A file that vanished before its turn ends the command.
+    const QString file = path_to_q(item.file);
+    // A file that vanished before its turn is skipped like one that cannot be read.
     if (item.missing) {
-        return false;
+        skipped_.append({file, reason_file_was_skipped(file)});
+        return true;
     }
-    const convert::AddOutcome outcome = add_file(path_to_q(item.file), item.probe);
-    if (outcome == convert::AddOutcome::Added) {
-        ++rows_added_;
+    const convert::AddOutcome outcome = add_file(file, item.probe);
+    switch (outcome) {
+        case convert::AddOutcome::Added:
+            ++rows_added_;
+            break;
+        case convert::AddOutcome::Skipped:
+            skipped_.append({file, reason_file_was_skipped(file)});
+            break;
+        case convert::AddOutcome::Stopped:
+            skipped_.append(
+                {file,
+                 QStringLiteral("无法为它建立转换任务，之后的文件也没有添加（详见诊断日志）")});
+            break;
     }
     return outcome != convert::AddOutcome::Stopped;
 }
 
 void AddingController::end_command(bool completed) {
     groups_.set(ControlGroup::Add, held_add_);
+    groups_.set(ControlGroup::Preset, held_preset_);
     if (rows_added_ > 0) {
         groups_.set(ControlGroup::Edit, GroupState::Enabled);
         groups_.set(ControlGroup::Clear, GroupState::Enabled);
@@ -178,8 +193,13 @@ void AddingController::end_command(bool completed) {
         groups_.set(ControlGroup::Clear, held_clear_);
         groups_.set(ControlGroup::Start, held_start_);
     }
+    if (!skipped_.isEmpty() && steps_.tell_skipped) {
+        steps_.tell_skipped(skipped_);
+    }
+    skipped_.clear();
+    const bool typing = steps_.user_is_typing && steps_.user_is_typing();
     if (completed) {
-        if (kind_ != AddKind::OneFile || rows_added_ > 0) {
+        if ((kind_ != AddKind::OneFile || rows_added_ > 0) && !typing) {
             select_last_row();
         }
         if (kind_ == AddKind::Folder && list_.row_count() <= rows_before_) {

@@ -1,7 +1,9 @@
 // Adding input files to the job list: the three add commands, drops on the list and files
 // named at start-up. A command probes its files away from the user-interface thread (the probe
 // queue) and takes each result here as it arrives, so the window stays responsive and a
-// hostile file costs only its own add.
+// hostile file costs only its own add. Every file of a command takes the format and options
+// shown when it started: the preset controls are held until it ends. Files it could not add
+// are told once at its end.
 #pragma once
 
 #include <QString>
@@ -14,6 +16,7 @@
 #include "app/control_groups.h"
 #include "app/job_list/add_dialogs.h"
 #include "app/job_list/add_engine.h"
+#include "app/job_list/skipped_files.h"
 #include "convert/probe_queue.h"
 #include "presets/preset_values.h"
 
@@ -42,6 +45,11 @@ struct AddingSteps {
     // The list has a row: the picture panel over the empty list goes.
     std::function<void()> hide_empty_list_panel;
     std::function<void()> focus_job_list;
+    // An add command ended with files it did not add: the user is told which and why.
+    std::function<void(const QList<SkippedFile>&)> tell_skipped;
+    // The user is typing into the output-name editor: an add that ends leaves the selection and
+    // the focus where they are, so the typed name is not lost.
+    std::function<bool()> user_is_typing;
 };
 
 class AddingController {
@@ -109,6 +117,8 @@ class AddingController {
     GroupState held_edit_ = GroupState::Enabled;
     GroupState held_clear_ = GroupState::Enabled;
     GroupState held_start_ = GroupState::Enabled;
+    GroupState held_preset_ = GroupState::Enabled;
+    QList<SkippedFile> skipped_;  // by the command being run
 };
 
 }  // namespace velmora::app

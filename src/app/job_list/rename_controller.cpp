@@ -27,6 +27,15 @@ RenameController::RenameController(QLineEdit& editor, jobs::JobListView& list,
 // Puts the editor over the output name cell of the row with that name, without its extension,
 // and gives it the focus.
 void RenameController::open_editor(int row) {
+    if (steps_.run_in_progress && steps_.run_in_progress()) {
+        // The run's tasks were built with the names the rows had at its start: a new name now
+        // would show in the row while the file took the old one.
+        boxes_.information(
+            box_parent_, kNoticeTitle,
+            QStringLiteral("正在转换，不能修改输出文件名。请在转换结束或停止后再重命名。"));
+        return;
+    }
+    editing_row_ = row;
     const int column = jobs::OutputFile + 1;  // the caption column comes first
     list_.scrollTo(list_.model()->index(row, column));
     editor_.setGeometry(list_.columnViewportPosition(column), list_.rowViewportPosition(row),
@@ -83,8 +92,8 @@ void RenameController::commit() {
         // The editor stays: leaving it again after typing a name completes the rename.
         return;
     }
-    const int row = list_.selected_index();
-    if (row < 0) {
+    const int row = editing_row_;
+    if (!list_.jobs().has_row(row)) {
         editor_.hide();
         return;
     }
@@ -106,7 +115,22 @@ void RenameController::commit() {
     });
     // Hiding the focused editor moves the focus on, which reports one more exit: it finds the
     // editor hidden and ends at once.
+    close_editor();
+}
+
+void RenameController::cancel() {
+    if (!editor_.isHidden()) {
+        close_editor();
+    }
+}
+
+void RenameController::close_editor() {
+    const bool had_focus = editor_.hasFocus();
     editor_.hide();
+    editing_row_ = -1;
+    if (had_focus && steps_.focus_job_list) {
+        steps_.focus_job_list();
+    }
 }
 
 }  // namespace velmora::app

@@ -10,22 +10,16 @@ void EncoderRunEngine::clear_tasks() {
     encoder_.clear_tasks();
 }
 
-std::optional<std::string> EncoderRunEngine::load_tasks(jobs::JobList& jobs,
-                                                        const std::string& output_folder,
-                                                        media::ExistingOutputFile existing) {
-    auto planned = convert::plan_tasks(jobs, output_folder);
-    if (const auto* problem = std::get_if<convert::BuildProblem>(&planned)) {
-        return problem->message;
-    }
-    auto& tasks = std::get<std::vector<convert::PlannedTask>>(planned);
-    for (convert::PlannedTask& task : tasks) {
+RunTasks EncoderRunEngine::load_tasks(jobs::JobList& jobs, const std::string& output_folder,
+                                      media::ExistingOutputFile existing) {
+    convert::TaskPlan plan = convert::plan_tasks(jobs, output_folder);
+    for (convert::PlannedTask& task : plan.tasks) {
         task.output.ExistingFile = existing;
     }
-    if (const std::optional<convert::BuildProblem> problem =
-            convert::load_planned_tasks(encoder_, tasks)) {
-        return problem->message;
-    }
-    return std::nullopt;
+    convert::LoadedTasks loaded = convert::load_planned_tasks(encoder_, plan.tasks);
+    RunTasks tasks{std::move(loaded.task_rows), std::move(plan.refused)};
+    tasks.refused.insert(tasks.refused.end(), loaded.refused.begin(), loaded.refused.end());
+    return tasks;
 }
 
 void EncoderRunEngine::set_thread_priority(media::TThreadPriority priority) {

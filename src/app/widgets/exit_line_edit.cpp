@@ -1,6 +1,7 @@
 #include "app/widgets/exit_line_edit.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace velmora::app {
 
@@ -13,6 +14,22 @@ void ExitLineEdit::focusOutEvent(QFocusEvent* event) {
         return;
     }
     emit exited();
+}
+
+void ExitLineEdit::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            emit exited();
+            return;
+        case Qt::Key_Escape:
+            event->accept();
+            emit cancelled();
+            return;
+        default:
+            QLineEdit::keyPressEvent(event);
+    }
 }
 
 }  // namespace velmora::app
