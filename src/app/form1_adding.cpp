@@ -30,7 +30,7 @@ void TForm1::connect_job_list() {
         [this] { set_empty_list_panel_visible(false); },
         [this] { focus_job_list(); },
         [this](const QList<SkippedFile>& skipped) { tell_skipped_files(skipped); },
-        [this] { return edt_->isVisible(); },
+        [this] { return !edt_->isHidden(); },
     };
     adding_ = std::make_unique<AddingController>(*add_engine_, *lvFiles_, groups_, boxes_, this,
                                                  std::move(steps));

@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -136,6 +138,7 @@ class Form1RunTest : public QObject {
     void pause_then_stop_then_start_shows_pause();
     void dropped_files_and_folders_are_added_while_adding_is_on();
     void files_come_in_as_their_probes_answer();
+    void an_add_keeps_the_format_it_started_with_and_the_name_being_typed();
     void closing_the_window_ends_a_held_probe();
     void closing_with_two_tasks_converting_ends_both();
 };
@@ -173,12 +176,26 @@ void Form1RunTest::directory_of_video_audio_and_text_converts_with_two_tasks() {
     QCOMPARE(w.cell(0, JobColumn::PresetCode), "100");
     QCOMPARE(w.cell(0, JobColumn::FrameSize), "176*144");
 
+    // The window is the active one: the run's end needs no desktop notification.
+    w.form->show();
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     start(w);
     QVERIFY(!on(w, ControlGroup::Add) && !on(w, ControlGroup::Edit) &&
             !on(w, ControlGroup::Start) && !on(w, ControlGroup::Preset));
     QVERIFY(on(w, ControlGroup::Stop) && on(w, ControlGroup::Pause) &&
             !on(w, ControlGroup::Resume));
+    // The run as a whole: in the status line, the title and the taskbar entry.
+    QVERIFY(w.form->status_text()->text().startsWith("正在转换：已完成 0/2 个，总进度 0%"));
+    QVERIFY2(w.form->windowTitle().startsWith("0% "), qPrintable(w.form->windowTitle()));
+    QVERIFY(w.form->overall_progress()->isVisible());
+    QCOMPARE(w.desktop.taskbar.first(), std::optional<double>(0.0));
     QTRY_VERIFY_WITH_TIMEOUT(run_ended(w), kRunTimeoutMs);
+    QCOMPARE(w.form->status_text()->text(), QString("转换完成：成功 2 个。"));
+    QCOMPARE(w.form->windowTitle(), QString("Velmora视频格式转换器"));
+    QVERIFY(!w.form->overall_progress()->isVisible());
+    QCOMPARE(w.desktop.taskbar.last(), std::optional<double>());
+    QVERIFY(w.desktop.notifications.isEmpty());
 
     for (int row = 0; row < 2; ++row) {
         QCOMPARE(w.cell(row, JobColumn::Progress), "100%");
@@ -453,6 +470,12 @@ void Form1RunTest::jobs_that_cannot_start_fail_alone() {
     QVERIFY2(w.boxes.shown.first().startsWith("notice|Velmora视频格式转换器|有 2 个文件转换失败"),
              qPrintable(w.boxes.shown.first()));
     QVERIFY(w.form->status_text()->text().contains("成功 1 个，失败 2 个"));
+    // The window was not the active one: the desktop tells of the run's end, failures named.
+    QCOMPARE(w.desktop.notifications.size(), 1);
+    const QString notification = w.desktop.notifications.first();
+    QVERIFY2(notification.startsWith("转换完成，有文件失败|成功 1 个，失败 2 个。失败的文件：") &&
+                 notification.contains("a.mp4") && notification.contains("c.mp4"),
+             qPrintable(notification));
     // The list is the user's again: remove the failed rows and run the rest once more.
     QVERIFY(on(w, ControlGroup::Edit) && on(w, ControlGroup::Add) && on(w, ControlGroup::Start));
     QVERIFY(on(w, ControlGroup::Preset));
@@ -580,6 +603,14 @@ void Form1RunTest::stopping_the_first_of_three_one_at_a_time_brings_no_run_end()
     start(w);
     QTRY_VERIFY_WITH_TIMEOUT(!w.cell(0, JobColumn::Progress).isEmpty(), kRunTimeoutMs);
     QVERIFY(w.cell(1, JobColumn::Progress).isEmpty());
+    // The outputs were named when the run started: a job of the run cannot be renamed now.
+    w.list().select_row(1);
+    w.form->lvFilesDblClick();
+    QVERIFY(w.form->edt()->isHidden());
+    QCOMPARE(w.boxes.shown,
+             QStringList{
+                 "information|提示|正在转换，不能修改输出文件名。请在转换结束或停止后再重命名。"});
+    w.boxes.shown.clear();
     tool(w, "btnStop")->click();
 
     QVERIFY(!w.encoder.running());
@@ -591,6 +622,12 @@ void Form1RunTest::stopping_the_first_of_three_one_at_a_time_brings_no_run_end()
     QVERIFY(w.form->action("N15")->isEnabled());
     QVERIFY(on(w, ControlGroup::Clear) && on(w, ControlGroup::Edit) && on(w, ControlGroup::Add));
     QVERIFY(w.form->status_text()->text().startsWith("转换已停止"));
+    QCOMPARE(w.desktop.taskbar.last(), std::optional<double>());
+    QCOMPARE(w.form->windowTitle(), QString("Velmora视频格式转换器"));
+    // After the stop, renaming works again.
+    w.form->lvFilesDblClick();
+    QVERIFY(!w.form->edt()->isHidden());
+    QTest::keyClick(w.form->edt(), Qt::Key_Escape);
     // The stopped task's end comes through, and no run end after it: no after-done action.
     QVERIFY(w.drain());
     QVERIFY(w.desktop.opened.isEmpty());
@@ -776,6 +813,73 @@ void Form1RunTest::files_come_in_as_their_probes_answer() {
     QVERIFY(on(w, ControlGroup::Add) && on(w, ControlGroup::Edit) && on(w, ControlGroup::Clear) &&
             on(w, ControlGroup::Start));
     QVERIFY(w.boxes.shown.isEmpty());
+    // The file the command skipped is told in the window, with the reason in plain words; its
+    // link shows the whole list in a box that does not wait.
+    const QString told = w.form->status_text()->text();
+    QVERIFY2(told.contains("没有添加 b.mp4：不是可以识别的视频或音频文件，或文件已损坏"),
+             qPrintable(told));
+    emit w.form->status_text()->linkActivated("details");
+    QCOMPARE(w.boxes.shown.size(), 1);
+    QVERIFY2(w.boxes.shown[0].startsWith("notice|提示|以下文件没有添加到列表中") &&
+                 w.boxes.shown[0].contains(q(in / "b.mp4")),
+             qPrintable(w.boxes.shown[0]));
+}
+
+// Every file of an add command takes the format shown when it started: the preset controls are
+// held meanwhile, and a job selected meanwhile does not put its own format on show. A name typed
+// into the rename editor meanwhile is not lost when the command ends.
+void Form1RunTest::an_add_keeps_the_format_it_started_with_and_the_name_being_typed() {
+    velmora::testing::HeldProbes probes;
+    EngineWindow w;
+    const auto in = make_folder(w, "in");
+    write_text(in / "first.mp4");
+    write_text(in / "a.mp4");
+    write_text(in / "b.mp4");
+    w.form->set_file_probe(probes.probe());
+    pick_preset(w, 100);
+    w.answers.file_answers << QStringList{q(in / "first.mp4")};
+    w.form->action("N2222")->trigger();
+    probes.release();
+    QVERIFY(w.finish_adding());
+    QCOMPARE(w.cell(0, JobColumn::PresetCode), "100");
+
+    pick_preset(w, 200);
+    w.answers.file_answers << QStringList{q(in / "a.mp4"), q(in / "b.mp4")};
+    w.form->action("N2222")->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return probes.begun().size() == 2; }));
+    QVERIFY(!on(w, ControlGroup::Preset));
+    QVERIFY(!w.form->bsSkinOfficeComboBox1()->isEnabled());
+    // The user selects the first job and starts renaming it while the files come in.
+    w.list().select_row(0);
+    QCOMPARE(w.form->current_preset_code(), 200);
+    w.form->lvFilesDblClick();
+    QVERIFY(!w.form->edt()->isHidden());
+    w.form->edt()->setText("mine");
+    probes.release();
+    QVERIFY(QTest::qWaitFor([&] { return w.list().row_count() == 2; }));
+    probes.release();
+    QVERIFY(w.finish_adding());
+    QCOMPARE(w.list().row_count(), 3);
+    for (int row : {1, 2}) {
+        QCOMPARE(w.cell(row, JobColumn::PresetCode), "200");
+    }
+    QVERIFY(on(w, ControlGroup::Preset));
+    // The editor is still open over the first job, with what was typed; Enter takes it.
+    QVERIFY(!w.form->edt()->isHidden());
+    QCOMPARE(w.form->edt()->text(), QString("mine"));
+    QTest::keyClick(w.form->edt(), Qt::Key_Return);
+    QVERIFY(w.form->edt()->isHidden());
+    QVERIFY2(w.cell(0, JobColumn::OutputFile).startsWith("mine."),
+             qPrintable(w.cell(0, JobColumn::OutputFile)));
+
+    // Esc gives a rename up.
+    w.list().select_row(1);
+    w.form->lvFilesDblClick();
+    const QString before = w.cell(1, JobColumn::OutputFile);
+    w.form->edt()->setText("dropped");
+    QTest::keyClick(w.form->edt(), Qt::Key_Escape);
+    QVERIFY(w.form->edt()->isHidden());
+    QCOMPARE(w.cell(1, JobColumn::OutputFile), before);
 }
 
 void Form1RunTest::closing_the_window_ends_a_held_probe() {

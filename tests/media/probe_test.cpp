@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "media/input_file.h"
 #include "media/library_check.h"
 #include "media/media_readback.h"
 #include "media/transcode.h"
@@ -19,6 +21,34 @@
 
 namespace velmora::media {
 namespace {
+
+// An input that cannot be opened is told apart by what the file is now: gone, not readable by
+// this user, or there but not media. Root reads everything, so the unreadable case is asked as
+// an unprivileged user when the test runs as root.
+TEST(InputOpenFailure, MissingUnreadableAndRefusedAreToldApart) {
+    testing::TempDir dir;
+    const std::string text = dir.file("notes.txt");
+    testing::write_file(text, "not media");
+    const std::string locked = dir.file("locked.mp4");
+    testing::write_file(locked, "secret");
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_write);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    EXPECT_EQ(input_open_failure(dir.file("gone.mp4")), FailureKind::input_missing);
+    EXPECT_EQ(input_open_failure(dir.file("gone/inside.mp4")), FailureKind::input_missing);
+    EXPECT_EQ(input_open_failure(text), FailureKind::input_refused);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        ::_exit(input_open_failure(locked) == FailureKind::input_no_access ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not told as unreadable, 3: could not drop root";
+}
 
 using velmora::testing::TempDir;
 
