@@ -67,9 +67,11 @@ void TForm1::build_status_line() {
 
 void TForm1::tell_skipped_files(const QList<SkippedFile>& skipped) {
     skipped_details_ = skipped_files_details(skipped);
-    status_text_->setText(QStringLiteral("<span style=\"color:#a00000\">%1</span> "
-                                         "<a href=\"details\">查看详情</a>")
-                              .arg(skipped_files_summary(skipped).toHtmlEscaped()));
+    // In the skin's own text colour, the link underlined: a fixed colour would vanish on one of
+    // the dark or light skins.
+    const QString colour = status_text_->palette().color(QPalette::WindowText).name();
+    status_text_->setText(QStringLiteral("%1 <a href=\"details\" style=\"color:%2\">查看详情</a>")
+                              .arg(skipped_files_summary(skipped).toHtmlEscaped(), colour));
     status_text_->setToolTip(skipped_details_);
 }
 
