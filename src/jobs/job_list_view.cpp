@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPalette>
+#include <QScrollBar>
 
 #include "jobs/job_columns.h"
 
@@ -169,6 +170,11 @@ void JobListView::select_row(int row) {
     }
     setCurrentIndex(model_->index(row, 0));
     selectRow(row);
+    // Into view from above or below; the list stays scrolled across as it was.
+    QScrollBar* across = horizontalScrollBar();
+    const int across_value = across->value();
+    scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+    across->setValue(across_value);
 }
 
 }  // namespace velmora::jobs

@@ -47,7 +47,7 @@ class JobListView : public QTableView {
     // Index of the selected row, or -1.
     int selected_index() const;
     int row_count() const { return jobs_.size(); }
-    // Selects row r and makes it current.
+    // Selects row r, makes it current and scrolls it into view (the horizontal scroll stays).
     void select_row(int row);
 
   private:
