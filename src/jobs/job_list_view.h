@@ -49,8 +49,19 @@ class JobListView : public QTableView {
     int row_count() const { return jobs_.size(); }
     // Selects row r, makes it current and scrolls it into view (the horizontal scroll stays).
     void select_row(int row);
+    // The tooltip of the cell under a point of the viewport: the model's own when it gives
+    // one, else the full input path in the input column, else the cell's whole text when the
+    // column is too narrow for it; "" for any other cell and beside the rows.
+    QString tool_tip_at(const QPoint& viewport_pos) const;
+
+  protected:
+    // Shows tool_tip_at's text for the cell under the pointer.
+    bool viewportEvent(QEvent* event) override;
 
   private:
+    // Whether the cell's text is cut short (elided) at its column's width.
+    bool text_cut_short(const QModelIndex& index) const;
+
     JobList& jobs_;
     JobTableModel* model_;
 };
