@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QBrush>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -179,6 +180,18 @@ void JobListView::select_row(int row) {
     const int across_value = across->value();
     scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
     across->setValue(across_value);
+}
+
+void JobListView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // A mouse's point is the viewport's.
+        emit menu_requested(indexAt(event->pos()).row(), event->globalPos());
+        return;
+    }
+    // From the keyboard: under the selected row's caption, or at the top of the list.
+    const int row = selected_index();
+    const QPoint at = row >= 0 ? visualRect(model_->index(row, 0)).bottomLeft() : QPoint(0, 0);
+    emit menu_requested(row, viewport()->mapToGlobal(at));
 }
 
 bool JobListView::text_cut_short(const QModelIndex& index) const {

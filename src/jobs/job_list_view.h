@@ -54,7 +54,13 @@ class JobListView : public QTableView {
     // column is too narrow for it; "" for any other cell and beside the rows.
     QString tool_tip_at(const QPoint& viewport_pos) const;
 
+  signals:
+    // The user asks for the list's context menu: by a right click on `row` (-1 beside the rows),
+    // or from the keyboard for the selected row. `global_pos` is where the menu goes.
+    void menu_requested(int row, const QPoint& global_pos);
+
   protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Shows tool_tip_at's text for the cell under the pointer.
     bool viewportEvent(QEvent* event) override;
 
