@@ -204,7 +204,7 @@ class TForm1 : public QMainWindow {
     QMenu* lvFiles_menu() const;
 
   private:
-    // Makes the job list's context menu.
+    // Makes the job list's context menu and gives the list the keys that act only on it.
     void build_job_list_menu();
 
   public:

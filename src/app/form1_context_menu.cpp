@@ -30,9 +30,14 @@ void TForm1::build_job_list_menu() {
     };
     add("lvFilesPreview", QStringLiteral("预览"), &TForm1::preview_selected_job);
     menu->addSeparator();
-    // Removing and renaming join the Edit group (register_groups).
-    add("lvFilesRename", QStringLiteral("重命名"), &TForm1::bsSkinButton21Click);
-    add("lvFilesRemove", QStringLiteral("删除"), &TForm1::btnRemoveClick);
+    // Removing and renaming join the Edit group (register_groups). Their keys belong to the main
+    // menu's items; these show them without taking them.
+    QAction* rename = add("lvFilesRename", QStringLiteral("重命名"), &TForm1::bsSkinButton21Click);
+    rename->setShortcut(action(QStringLiteral("N26"))->shortcut());
+    rename->setShortcutContext(Qt::WidgetShortcut);
+    QAction* remove = add("lvFilesRemove", QStringLiteral("删除"), &TForm1::btnRemoveClick);
+    remove->setShortcut(action(QStringLiteral("N13"))->shortcut());
+    remove->setShortcutContext(Qt::WidgetShortcut);
     menu->addSeparator();
     add("lvFilesUp", QStringLiteral("上移"), &TForm1::bsSkinButton3Click);
     add("lvFilesDown", QStringLiteral("下移"), &TForm1::bsSkinButton4Click);
@@ -41,6 +46,9 @@ void TForm1::build_job_list_menu() {
     add("lvFilesOpenOutputFolder", QStringLiteral("打开输出目录"), &TForm1::Button20Click);
 
     connect(lvFiles_, &jobs::JobListView::menu_requested, this, &TForm1::lvFilesContextPopup);
+    // "删除选择" and "重新命名" act on their keys while the list has the focus.
+    lvFiles_->addAction(action(QStringLiteral("N13")));
+    lvFiles_->addAction(action(QStringLiteral("N26")));
 }
 
 QMenu* TForm1::lvFiles_menu() const {
