@@ -195,6 +195,22 @@ class TForm1 : public QMainWindow {
     // The window moved (while moving and after): the preview re-places its video output.
     void FormWindowPosChanged();
 
+    // --- job list context menu (form1_context_menu.cpp) ---------------------------------
+    // The list asks for its menu at a point of the screen for a row (-1 beside the rows):
+    // selects the row and shows the menu; beside the rows only the commands that need none.
+    void lvFilesContextPopup(int row, const QPoint& global_pos);
+    // "预览": opens the selected job's input in the preview pane, as selecting it does, and plays.
+    void preview_selected_job();
+    // "打开所在文件夹": opens the folder holding the selected job's input in the file browser.
+    void open_input_folder();
+    // The job list's context menu.
+    QMenu* lvFiles_menu() const;
+
+  private:
+    // Makes the job list's context menu and gives the list the keys that act only on it.
+    void build_job_list_menu();
+
+  public:
     // --- presets: option lists, defaults, format change, rename (form1_presets.cpp) -----
     // The preset panel's own work is PresetPanelController's (src/app/preset_panel/); these
     // handlers forward to it.

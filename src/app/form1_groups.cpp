@@ -1,6 +1,7 @@
 // Control groups, and the handlers of the commands that other parts of the program fill.
 #include <QAction>
 #include <QLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -12,6 +13,10 @@
 namespace velmora::app {
 
 void TForm1::register_groups() {
+    // The list's context menu is made now that the list stands, so that its items join the
+    // groups with the main menu's.
+    build_job_list_menu();
+
     groups_.add(ControlGroup::Add, tool_button(QStringLiteral("btnAdd")),
                 MemberRole::ToolbarButton);
     groups_.add(ControlGroup::Add, action(QStringLiteral("N3")));
@@ -23,6 +28,9 @@ void TForm1::register_groups() {
     groups_.add(ControlGroup::Edit, action(QStringLiteral("N13")));
     groups_.add(ControlGroup::Edit, action(QStringLiteral("N26")));
     groups_.add(ControlGroup::Edit, findChild<QPushButton*>(QStringLiteral("bsSkinButton21")));
+    for (const QString& item : {QStringLiteral("lvFilesRemove"), QStringLiteral("lvFilesRename")}) {
+        groups_.add(ControlGroup::Edit, lvFiles_menu()->findChild<QAction*>(item));
+    }
 
     groups_.add(ControlGroup::Clear, tool_button(QStringLiteral("bsSkinButton8")),
                 MemberRole::ToolbarButton);

@@ -14,6 +14,7 @@
 #include <array>
 
 #include "app/form1.h"
+#include "app/key_hints.h"
 #include "app/pictures.h"
 #include "app/widgets/option_combo_box.h"
 #include "app/widgets/pass_focus_line_edit.h"
@@ -131,14 +132,15 @@ QWidget* TForm1::build_list_area() {
     layout->addWidget(place, 1);
 
     auto* down = small_button(area, QStringLiteral("bsSkinButton4"), QStringLiteral("下移"),
-                              QStringLiteral("下移"),
+                              QStringLiteral("把选中的文件下移一行"),
                               picture_icon_with_grey(QStringLiteral("buttons/down")));
-    auto* up =
-        small_button(area, QStringLiteral("bsSkinButton3"), QStringLiteral("上移"),
-                     QStringLiteral("上移"), picture_icon_with_grey(QStringLiteral("buttons/up")));
-    auto* rename = small_button(area, QStringLiteral("bsSkinButton21"), QStringLiteral("重命名"),
-                                QStringLiteral("重命名"),
-                                picture_icon_with_grey(QStringLiteral("buttons/rename")));
+    auto* up = small_button(area, QStringLiteral("bsSkinButton3"), QStringLiteral("上移"),
+                            QStringLiteral("把选中的文件上移一行"),
+                            picture_icon_with_grey(QStringLiteral("buttons/up")));
+    auto* rename = small_button(
+        area, QStringLiteral("bsSkinButton21"), QStringLiteral("重命名"),
+        hint_with_keys(QStringLiteral("修改选中文件的输出文件名"), action(QStringLiteral("N26"))),
+        picture_icon_with_grey(QStringLiteral("buttons/rename")));
     connect(down, &QPushButton::clicked, this, &TForm1::bsSkinButton4Click);
     connect(up, &QPushButton::clicked, this, &TForm1::bsSkinButton3Click);
     connect(rename, &QPushButton::clicked, this, &TForm1::bsSkinButton21Click);
@@ -171,9 +173,11 @@ QWidget* TForm1::build_output_panel() {
 
     browse_button_ = new QPushButton(QStringLiteral("浏览..."), panel);
     browse_button_->setObjectName(QStringLiteral("bsSkinButton5"));
+    browse_button_->setToolTip(QStringLiteral("选择输出目录"));
     connect(browse_button_, &QPushButton::clicked, this, &TForm1::bsSkinButton5Click);
     auto* open = new QPushButton(QStringLiteral("打开"), panel);
     open->setObjectName(QStringLiteral("bsSkinButton6"));
+    open->setToolTip(QStringLiteral("在文件管理器中打开输出目录"));
     connect(open, &QPushButton::clicked, this, &TForm1::bsSkinButton6Click);
 
     auto* grid = new QGridLayout(panel);

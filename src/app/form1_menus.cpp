@@ -15,6 +15,13 @@ QAction* add_item(QMenu* menu, const QString& name, const QString& caption) {
     return item;
 }
 
+// Keys that run an item, shown beside it in the menu. A disabled item's keys do nothing, so the
+// keys follow the item's control group.
+void set_keys(QAction* item, const QList<QKeySequence>& keys, Qt::ShortcutContext context) {
+    item->setShortcuts(keys);
+    item->setShortcutContext(context);
+}
+
 }  // namespace
 
 void TForm1::build_menus() {
@@ -25,8 +32,9 @@ void TForm1::build_menus() {
     file->setObjectName(QStringLiteral("N1"));
     connect(add_item(file, QStringLiteral("N3"), QStringLiteral("添加一个文件")),
             &QAction::triggered, this, &TForm1::btnAddClick);
-    connect(add_item(file, QStringLiteral("N2222"), QStringLiteral("添加多个文件")),
-            &QAction::triggered, this, &TForm1::Button8Click);
+    QAction* add_files = add_item(file, QStringLiteral("N2222"), QStringLiteral("添加多个文件"));
+    set_keys(add_files, {QKeySequence(Qt::CTRL | Qt::Key_O)}, Qt::WindowShortcut);
+    connect(add_files, &QAction::triggered, this, &TForm1::Button8Click);
     connect(add_item(file, QStringLiteral("N21"), QStringLiteral("添加整个目录")),
             &QAction::triggered, this, &TForm1::Button12Click);
     file->addSeparator();
@@ -40,18 +48,27 @@ void TForm1::build_menus() {
     connect(add_item(edit, QStringLiteral("N2221"), QStringLiteral("下移文件")),
             &QAction::triggered, this, &TForm1::bsSkinButton4Click);
     edit->addSeparator();
-    connect(add_item(edit, QStringLiteral("N13"), QStringLiteral("删除选择")), &QAction::triggered,
-            this, &TForm1::btnRemoveClick);
+    // Delete and F2 belong to the job list: they act only while the list has the focus (the list
+    // takes the items with its context menu, form1_context_menu.cpp), never inside a text box nor
+    // in the output-name editor.
+    QAction* remove = add_item(edit, QStringLiteral("N13"), QStringLiteral("删除选择"));
+    set_keys(remove, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut);
+    connect(remove, &QAction::triggered, this, &TForm1::btnRemoveClick);
     connect(add_item(edit, QStringLiteral("N14"), QStringLiteral("清空文件")), &QAction::triggered,
             this, &TForm1::btnClearClick);
     edit->addSeparator();
-    connect(add_item(edit, QStringLiteral("N26"), QStringLiteral("重新命名")), &QAction::triggered,
-            this, &TForm1::N26Click);
+    QAction* rename = add_item(edit, QStringLiteral("N26"), QStringLiteral("重新命名"));
+    set_keys(rename, {QKeySequence(Qt::Key_F2)}, Qt::WidgetShortcut);
+    connect(rename, &QAction::triggered, this, &TForm1::N26Click);
 
     QMenu* run = bar->addMenu(QStringLiteral("动作"));
     run->setObjectName(QStringLiteral("N7"));
-    connect(add_item(run, QStringLiteral("N15"), QStringLiteral("开始转换")), &QAction::triggered,
-            this, &TForm1::btnStartClick);
+    // Ctrl with either Enter key; the menu shows the first.
+    QAction* start = add_item(run, QStringLiteral("N15"), QStringLiteral("开始转换"));
+    set_keys(start,
+             {QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)},
+             Qt::WindowShortcut);
+    connect(start, &QAction::triggered, this, &TForm1::btnStartClick);
     connect(add_item(run, QStringLiteral("N16"), QStringLiteral("停止转换")), &QAction::triggered,
             this, &TForm1::btnStopClick);
     run->addSeparator();
@@ -66,8 +83,7 @@ void TForm1::build_menus() {
     QMenu* help = bar->addMenu(QStringLiteral("帮助"));
     help->setObjectName(QStringLiteral("N8"));
     QAction* help_system = add_item(help, QStringLiteral("N9"), QStringLiteral("帮助系统"));
-    help_system->setShortcut(QKeySequence(Qt::Key_F1));
-    help_system->setShortcutContext(Qt::WindowShortcut);
+    set_keys(help_system, {QKeySequence(Qt::Key_F1)}, Qt::WindowShortcut);
     connect(help_system, &QAction::triggered, this, &TForm1::HelpSystemClick);
     help->addSeparator();
     connect(add_item(help, QStringLiteral("N10"), QStringLiteral("官方网站")), &QAction::triggered,

@@ -1,9 +1,15 @@
 #include "jobs/job_list_view.h"
 
+#include <QAbstractItemDelegate>
 #include <QBrush>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPalette>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 
 #include "jobs/job_columns.h"
 
@@ -174,6 +180,64 @@ void JobListView::select_row(int row) {
     }
     setCurrentIndex(model_->index(row, 0));
     selectRow(row);
+    // Into view from above or below; the list stays scrolled across as it was.
+    QScrollBar* across = horizontalScrollBar();
+    const int across_value = across->value();
+    scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+    across->setValue(across_value);
+}
+
+void JobListView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // A mouse's point is the viewport's.
+        emit menu_requested(indexAt(event->pos()).row(), event->globalPos());
+        return;
+    }
+    // From the keyboard: under the selected row's caption, or at the top of the list.
+    const int row = selected_index();
+    const QPoint at = row >= 0 ? visualRect(model_->index(row, 0)).bottomLeft() : QPoint(0, 0);
+    emit menu_requested(row, viewport()->mapToGlobal(at));
+}
+
+bool JobListView::text_cut_short(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+    return delegate != nullptr && delegate->sizeHint(option, index).width() > option.rect.width();
+}
+
+QString JobListView::tool_tip_at(const QPoint& viewport_pos) const {
+    const QModelIndex index = indexAt(viewport_pos);
+    if (!index.isValid()) {
+        return {};
+    }
+    if (const QString own = index.data(Qt::ToolTipRole).toString(); !own.isEmpty()) {
+        return own;
+    }
+    if (index.column() == 0) {
+        return caption(index.row());
+    }
+    if (text_cut_short(index)) {
+        return index.data(Qt::DisplayRole).toString();
+    }
+    return {};
+}
+
+bool JobListView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QTableView::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = tool_tip_at(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // The tip goes once the pointer leaves the cell.
+    QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+    return true;
 }
 
 }  // namespace velmora::jobs

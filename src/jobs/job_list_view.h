@@ -47,10 +47,27 @@ class JobListView : public QTableView {
     // Index of the selected row, or -1.
     int selected_index() const;
     int row_count() const { return jobs_.size(); }
-    // Selects row r and makes it current.
+    // Selects row r, makes it current and scrolls it into view (the horizontal scroll stays).
     void select_row(int row);
+    // The tooltip of the cell under a point of the viewport: the model's own when it gives
+    // one, else the full input path in the input column, else the cell's whole text when the
+    // column is too narrow for it; "" for any other cell and beside the rows.
+    QString tool_tip_at(const QPoint& viewport_pos) const;
+
+  signals:
+    // The user asks for the list's context menu: by a right click on `row` (-1 beside the rows),
+    // or from the keyboard for the selected row. `global_pos` is where the menu goes.
+    void menu_requested(int row, const QPoint& global_pos);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Shows tool_tip_at's text for the cell under the pointer.
+    bool viewportEvent(QEvent* event) override;
 
   private:
+    // Whether the cell's text is cut short (elided) at its column's width.
+    bool text_cut_short(const QModelIndex& index) const;
+
     JobList& jobs_;
     JobTableModel* model_;
 };
