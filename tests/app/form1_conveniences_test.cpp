@@ -26,6 +26,7 @@
 #include "app_harness.h"
 #include "job_rows.h"
 #include "jobs/job_list_view.h"
+#include "list_window.h"
 #include "run_harness.h"
 #include "support/media_fixtures.h"
 
@@ -40,51 +41,14 @@ namespace {
 constexpr int kWaitMs = 10000;
 constexpr int kManyRows = 40;
 
-struct Clips {
-    velmora::testing::TempDir dir;
-    QString folder = QString::fromStdString(dir.path().string());
-    QString a = QString::fromStdString(dir.file("a.mp4"));
-    QString b = QString::fromStdString(dir.file("b.mp4"));
-    QString c = QString::fromStdString(dir.file("c.mp4"));
-};
+std::unique_ptr<velmora::testing::ThreeClips> clips;
 
-std::unique_ptr<Clips> clips;
-
-// A window on fakes with its notifications pumped by the event loop.
-struct Window {
-    Window() : form(harness.open()), wake(harness.queue.wake_fd(), QSocketNotifier::Read) {
-        QObject::connect(&wake, &QSocketNotifier::activated, [this] { harness.queue.pump(); });
-    }
-    ~Window() { harness.form.reset(); }
-
-    // Appends jobs as adding does: the rows, the panel hidden and the editing controls on.
-    void add_jobs(const QStringList& inputs) {
-        for (const QString& input : inputs) {
-            velmora::testing::append_job(form, input, QFileInfo(input).baseName() + ".avi",
-                                         form.current_preset_code(), form.current_option_indices());
-        }
-        form.set_empty_list_panel_visible(false);
-        for (auto group : {velmora::app::ControlGroup::Edit, velmora::app::ControlGroup::Clear,
-                           velmora::app::ControlGroup::Start}) {
-            form.set_group_enabled(group, velmora::app::GroupState::Enabled);
-        }
-    }
+struct Window : velmora::testing::ListWindow {
     bool show() {
         form.show();
         return QTest::qWaitForWindowActive(&form);
     }
-    QStringList captions() const {
-        QStringList texts;
-        for (int row = 0; row < list().row_count(); ++row) {
-            texts << list().caption(row);
-        }
-        return texts;
-    }
     JobListView& list() const { return *form.lvFiles(); }
-
-    AppHarness harness;
-    TForm1& form;
-    QSocketNotifier wake;
 };
 
 // The middle of a cell, in the list's viewport.
@@ -147,7 +111,7 @@ class Form1ConveniencesTest : public QObject {
 };
 
 void Form1ConveniencesTest::initTestCase() {
-    clips = std::make_unique<Clips>();
+    clips = std::make_unique<velmora::testing::ThreeClips>();
     for (const QString& clip : {clips->a, clips->b, clips->c}) {
         QVERIFY(velmora::testing::make_av_clip(clip.toStdString(), 1.0, 160, 120));
     }

@@ -15,6 +15,7 @@
 #include "app_harness.h"
 #include "job_rows.h"
 #include "jobs/job_list_view.h"
+#include "list_window.h"
 #include "media/encoder_backend.h"
 #include "media/player.h"
 #include "media/probe.h"
@@ -34,44 +35,11 @@ namespace {
 constexpr int kWaitMs = 10000;
 constexpr int kRunTimeoutMs = 180000;
 
-struct Clips {
-    velmora::testing::TempDir dir;
-    QString a = QString::fromStdString(dir.file("a.mp4"));
-    QString b = QString::fromStdString(dir.file("b.mp4"));
-    QString c = QString::fromStdString(dir.file("c.mp4"));
-};
+std::unique_ptr<velmora::testing::ThreeClips> clips;
 
-std::unique_ptr<Clips> clips;
+struct Window : velmora::testing::ListWindow {
+    using ListWindow::ListWindow;
 
-// A window on fakes with its notifications pumped by the event loop.
-struct Window {
-    explicit Window(velmora::media::EngineBackend backend = {})
-        : harness({}, std::move(backend)),
-          form(harness.open()),
-          wake(harness.queue.wake_fd(), QSocketNotifier::Read) {
-        QObject::connect(&wake, &QSocketNotifier::activated, [this] { harness.queue.pump(); });
-    }
-    ~Window() { harness.form.reset(); }
-
-    // Appends jobs as adding does: the jobs with their records, the panel hidden and the editing
-    // controls on.
-    void add_jobs(const QStringList& inputs) {
-        for (const QString& input : inputs) {
-            velmora::testing::append_job(form, input, QFileInfo(input).baseName() + ".avi",
-                                         form.current_preset_code(), form.current_option_indices());
-        }
-        form.set_empty_list_panel_visible(false);
-        for (ControlGroup group : {ControlGroup::Edit, ControlGroup::Clear, ControlGroup::Start}) {
-            form.set_group_enabled(group, GroupState::Enabled);
-        }
-    }
-    QStringList captions() const {
-        QStringList texts;
-        for (int row = 0; row < form.lvFiles()->row_count(); ++row) {
-            texts << form.lvFiles()->caption(row);
-        }
-        return texts;
-    }
     QStringList task_numbers() const {
         QStringList texts;
         for (int row = 0; row < form.lvFiles()->row_count(); ++row) {
@@ -94,10 +62,6 @@ struct Window {
     bool editing_off() const {
         return !on(ControlGroup::Edit) && !on(ControlGroup::Clear) && !on(ControlGroup::Start);
     }
-
-    AppHarness harness;
-    TForm1& form;
-    QSocketNotifier wake;
 };
 
 }  // namespace
@@ -118,7 +82,7 @@ class Form1EditingTest : public QObject {
 };
 
 void Form1EditingTest::initTestCase() {
-    clips = std::make_unique<Clips>();
+    clips = std::make_unique<velmora::testing::ThreeClips>();
     for (const QString& clip : {clips->a, clips->b, clips->c}) {
         QVERIFY(velmora::testing::make_av_clip(clip.toStdString(), 1.0, 160, 120));
     }
