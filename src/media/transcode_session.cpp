@@ -15,6 +15,7 @@
 
 extern "C" {
 #include <libavfilter/buffersink.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -922,6 +923,10 @@ bool TranscodeSession::encode(Lane& lane, AVFrame* frame) {
     if (!enc) {
         return true;
     }
+    if (!frame && lane.frames_encoded == 0) {
+        // Nothing to drain; but SVT-AV1 cannot even be closed before it had a picture.
+        return std::string(enc->codec->name) == "libsvtav1" ? close_unfed_encoder(lane) : true;
+    }
     int ret = avcodec_send_frame(enc, frame);
     if (ret == AVERROR_EOF) {
         return true;
@@ -955,6 +960,40 @@ bool TranscodeSession::encode(Lane& lane, AVFrame* frame) {
             return false;
         }
     }
+}
+
+bool TranscodeSession::close_unfed_encoder(Lane& lane) {
+    AVCodecContext* enc = lane.encoder.get();
+    FramePtr picture = make_frame();
+    if (!picture) {
+        return fail("Out of memory");
+    }
+    picture->format = enc->pix_fmt;
+    picture->width = enc->width;
+    picture->height = enc->height;
+    picture->pts = 0;
+    int ret = av_frame_get_buffer(picture.get(), 0);
+    if (ret < 0) {
+        return fail(describe_av_error("Cannot make a picture to close the video encoder", ret));
+    }
+    // What the picture shows does not matter: its packets are dropped.
+    const ptrdiff_t line_sizes[4] = {picture->linesize[0], picture->linesize[1],
+                                     picture->linesize[2], picture->linesize[3]};
+    av_image_fill_black(picture->data, line_sizes, enc->pix_fmt, enc->color_range, enc->width,
+                        enc->height);
+    ret = avcodec_send_frame(enc, picture.get());
+    if (ret >= 0) {
+        ret = avcodec_send_frame(enc, nullptr);
+    }
+    while (ret >= 0) {
+        ret = avcodec_receive_packet(enc, packet_.get());
+        av_packet_unref(packet_.get());
+    }
+    if (ret != AVERROR_EOF) {
+        return fail(describe_av_error(
+            std::string("Closing the video encoder \"") + enc->codec->name + "\" failed", ret));
+    }
+    return true;
 }
 
 bool TranscodeSession::encode_amrnb(Lane& lane, const AVFrame* frame) {

@@ -97,6 +97,9 @@ class TranscodeSession {
     bool close_chain(Lane& lane);
     bool encode(Lane& lane, AVFrame* frame);
     bool encode_amrnb(Lane& lane, const AVFrame* frame);
+    // SVT-AV1 told the end before any picture waits for ever, even to be freed: it gets one
+    // black picture and the end, and what it makes of them is dropped.
+    bool close_unfed_encoder(Lane& lane);
     bool write_packet(Lane& lane, AVPacket* packet);
     bool finish_output();
     // Tags, stream languages and titles, chapters and the cover picture of the input onto the
