@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "media/conversion_check.h"
 #include "media/output_plan.h"
 #include "media/rate_control.h"
+#include "media/size_search.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +25,9 @@ using velmora::media::parse_size_class;
 using velmora::media::quality_code;
 using velmora::media::quality_options;
 using velmora::media::RateMode;
+using velmora::media::SizedRun;
+using velmora::media::SizeSearch;
+using velmora::media::SizeVerdict;
 using velmora::media::target_size_code;
 using velmora::media::TOutputOptions;
 using velmora::media::video_bitrate_for_size;
@@ -111,6 +117,75 @@ TEST(RateControl, BitrateForASizeLeavesRoomForAudioAndContainer) {
     EXPECT_GT(total_bytes, ten_mib * 0.93);
     // A target too small for the audio alone still gives a usable rate.
     EXPECT_GT(video_bitrate_for_size(1048576, 3600'000'000, 128000), 0);
+}
+
+TEST(SizeSearch, TheWindowIsFromNinetyThreePercentToTheSizeItself) {
+    const SizeSearch search(1048576);
+    EXPECT_EQ(search.verdict(1048576), SizeVerdict::within);
+    EXPECT_EQ(search.verdict(1048577), SizeVerdict::above);
+    EXPECT_EQ(search.verdict(975176), SizeVerdict::within);  // 93 %, rounded up
+    EXPECT_EQ(search.verdict(975175), SizeVerdict::below);
+}
+
+// The runs a conversion of 4 s to 1 MiB takes to land with a simulated encoder (the video bytes
+// it spends at a bitrate; audio and container add 70 kB), as the conversion runs them; 0 when
+// none of `most` runs landed.
+int runs_to_land(const std::function<double(double)>& encoder, int most) {
+    SizeSearch search(1048576);
+    int64_t bitrate = video_bitrate_for_size(1048576, 4'000'000, 128000);
+    for (int run = 1; run <= most; ++run) {
+        const auto video_bytes = static_cast<int64_t>(encoder(static_cast<double>(bitrate)));
+        const int64_t file_bytes = video_bytes + 70000;
+        search.record(SizedRun{bitrate, video_bytes, file_bytes});
+        if (search.verdict(file_bytes) == SizeVerdict::within) {
+            return run;
+        }
+        bitrate = search.next_bitrate();
+        EXPECT_GT(bitrate, 0);
+    }
+    return 0;
+}
+
+TEST(SizeSearch, LandsHoweverTheEncoderMissesItsBitrate) {
+    const double planned = static_cast<double>(video_bitrate_for_size(1048576, 4'000'000, 128000));
+    const auto bytes_at = [](double bitrate) { return bitrate * 4.0 / 8.0; };
+    struct Case {
+        const char* name;
+        std::function<double(double)> encoder;
+        int most_runs;
+    };
+    const Case cases[] = {
+        {"spends what it is given", bytes_at, 1},
+        {"spends a third more", [&](double b) { return 1.33 * bytes_at(b); }, 2},
+        {"spends half", [&](double b) { return 0.5 * bytes_at(b); }, 2},
+        {"spends 40 % less, more slowly as the bitrate rises",
+         [&](double b) { return 0.6 * bytes_at(planned) * std::sqrt(b / planned); }, 3},
+        // As SVT-AV1 on noise: 12 % too little at the planned bitrate, 15 % too much at 1 %
+        // more.
+        {"spends far more at a little more bitrate",
+         [&](double b) { return 0.88 * bytes_at(planned) * std::pow(b / planned, 14.0); }, 5},
+        {"spends a tenth too much, far less at a little less bitrate",
+         [&](double b) { return 1.1 * bytes_at(planned) * std::pow(b / planned, 10.0); }, 5},
+    };
+    for (const Case& c : cases) {
+        const int runs = runs_to_land(c.encoder, c.most_runs);
+        EXPECT_GE(runs, 1) << c.name << ": did not land in " << c.most_runs << " runs";
+    }
+}
+
+TEST(SizeSearch, TellsAnEncoderThatSpendsNoMore) {
+    SizeSearch search(1048576);
+    search.record(SizedRun{1'800'000, 100'000, 170'000});
+    EXPECT_FALSE(search.encoder_saturated());
+    EXPECT_EQ(search.next_bitrate(), 3'600'000);  // at most doubled
+    search.record(SizedRun{3'600'000, 102'000, 172'000});
+    EXPECT_TRUE(search.encoder_saturated());
+
+    // One that spends more when given more is not.
+    SizeSearch spending(1048576);
+    spending.record(SizedRun{1'000'000, 500'000, 570'000});
+    spending.record(SizedRun{1'600'000, 800'000, 870'000});
+    EXPECT_FALSE(spending.encoder_saturated());
 }
 
 class TodayFormats : public ::testing::Test {
