@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "media/av_error.h"
 #include "media/decoder_setup.h"
@@ -56,6 +58,12 @@ bool same_audio_input(const AudioInputFormat& format, const AVFrame* frame) {
            av_channel_layout_compare(&format.channel_layout, &frame->ch_layout) == 0;
 }
 
+// libvpx's encoders hand their statistics out through the codec context (stats_out after the
+// measuring run, stats_in for the final one); x264 and x265 write and read a file themselves.
+bool uses_context_statistics(const std::string& encoder) {
+    return encoder == "libvpx-vp9" || encoder == "libvpx";
+}
+
 }  // namespace
 
 bool measures_first(const OutputPlan& plan) {
@@ -64,7 +72,7 @@ bool measures_first(const OutputPlan& plan) {
 }
 
 bool keeps_statistics(const std::string& encoder) {
-    return encoder == "libx264" || encoder == "libx265";
+    return encoder == "libx264" || encoder == "libx265" || uses_context_statistics(encoder);
 }
 
 int64_t TranscodeSession::planned_video_bytes() const {
@@ -475,6 +483,19 @@ bool TranscodeSession::setup_video(Lane& lane) {
         if (video.encoder.name == "libx265") {
             x265_params +=
                 std::string(":pass=") + (measuring ? "1" : "2") + ":stats=" + pass_.stats_path;
+        } else if (uses_context_statistics(video.encoder.name)) {
+            enc->flags |= measuring ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
+            if (!measuring) {
+                std::ifstream file(pass_.stats_path, std::ios::binary);
+                video_stats_in_.assign(std::istreambuf_iterator<char>(file),
+                                       std::istreambuf_iterator<char>());
+                if (video_stats_in_.empty()) {
+                    return fail("The measuring run left no statistics of \"" + video.encoder.name +
+                                "\" in " + pass_.stats_path);
+                }
+                // Read by the encoder when it opens; ours, and alive as long as the encoder.
+                enc->stats_in = video_stats_in_.data();
+            }
         } else {
             enc->flags |= measuring ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
             options.set("stats", pass_.stats_path.c_str());
@@ -937,6 +958,13 @@ bool TranscodeSession::encode(Lane& lane, AVFrame* frame) {
     }
     if (frame) {
         ++lane.frames_encoded;
+        if (pass_.pass == VideoPass::measuring && lane.type == AVMEDIA_TYPE_VIDEO &&
+            frame->pts != AV_NOPTS_VALUE) {
+            // A measuring run may write no packets (libvpx's first pass gives statistics
+            // only): its progress is what the encoder was given.
+            converted_us_ = std::max(
+                converted_us_, av_rescale_q(frame->pts + 1, lane.encoder_time_base, kMicroseconds));
+        }
     }
     while (true) {
         ret = avcodec_receive_packet(enc, packet_.get());
@@ -1055,6 +1083,9 @@ bool TranscodeSession::finish_output() {
         }
         pending_->discard();
         if (pass_.pass == VideoPass::measuring && !control_.stop_requested()) {
+            if (!save_encoder_statistics()) {
+                return false;
+            }
             report_progress(true);
         }
         return true;
@@ -1080,6 +1111,25 @@ bool TranscodeSession::finish_output() {
                     FailureKind::output_unwritable);
     }
     report_progress(true);
+    return true;
+}
+
+bool TranscodeSession::save_encoder_statistics() {
+    const AVCodecContext* enc = video_.encoder.get();
+    if (!enc || !uses_context_statistics(plan_.video.encoder.name)) {
+        return true;
+    }
+    if (!enc->stats_out) {
+        return fail("The encoder \"" + plan_.video.encoder.name +
+                    "\" gave no statistics in the measuring run");
+    }
+    std::ofstream file(pass_.stats_path, std::ios::binary | std::ios::trunc);
+    file << enc->stats_out;
+    file.close();
+    if (!file) {
+        return fail("Cannot write the encoder's statistics to " + pass_.stats_path,
+                    FailureKind::output_unwritable);
+    }
     return true;
 }
 

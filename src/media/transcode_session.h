@@ -19,13 +19,14 @@ namespace velmora::media {
 
 // Which run over the input a session makes. A conversion to a target size runs twice: the
 // measuring run encodes the video alone and keeps no file; the final run writes the output.
-// x264 and x265 plan the final run's bits from the statistics they wrote in the measuring run;
-// other encoders, which cannot, get their bitrate corrected by what the measuring run spent.
+// x264, x265 and libvpx plan the final run's bits from the statistics they wrote in the
+// measuring run; other encoders, which cannot, get their bitrate corrected by what the
+// measuring run spent.
 enum class VideoPass { only, measuring, final };
 
 struct PassSetup {
     VideoPass pass = VideoPass::only;
-    std::string stats_path;      // the encoder's statistics file (x264 and x265)
+    std::string stats_path;      // the encoder's statistics file (x264, x265 and libvpx)
     double bitrate_scale = 1.0;  // the final run's bitrate over the planned one
 };
 
@@ -102,6 +103,8 @@ class TranscodeSession {
     bool close_unfed_encoder(Lane& lane);
     bool write_packet(Lane& lane, AVPacket* packet);
     bool finish_output();
+    // Keeps the statistics libvpx hands out at the end of a measuring run in the statistics file.
+    bool save_encoder_statistics();
     // Tags, stream languages and titles, chapters and the cover picture of the input onto the
     // output, before its header is written.
     bool carry_descriptions();
@@ -127,6 +130,7 @@ class TranscodeSession {
     const PassSetup pass_;
     bool nothing_to_measure_ = false;
     int64_t measured_video_bytes_ = 0;
+    std::string video_stats_in_;  // libvpx's statistics for the final run, while its encoder lives
 
     InputContextPtr input_;
     OutputPlan plan_;

@@ -237,7 +237,8 @@ TEST_F(TodayFormats, TargetSizeIsMet) {
         const char* expect_audio;
     };
     for (const Case& c : {Case{".mp4", "libx264", "aac", "h264", "aac"},
-                          Case{".mkv", "libx265", "libopus", "hevc", "opus"}}) {
+                          Case{".mkv", "libx265", "libopus", "hevc", "opus"},
+                          Case{".webm", "libvpx-vp9", "libopus", "vp9", "opus"}}) {
         SCOPED_TRACE(c.video_codec);
         TOutputOptions o = preset_like(c.ext, c.video_codec, c.audio_codec);
         o.FileName = dir.file(std::string("sized_") + c.video_codec + c.ext);
