@@ -127,7 +127,7 @@ class RunsProgress {
         return run_hooks;
     }
 
-    // The last report of the run that made the file, at 100 %, with the size it has.
+    // The last report once more, at 100 % and with the size of the file that was kept.
     void finish(int64_t file_bytes) {
         if (!hooks_.on_progress) {
             return;
