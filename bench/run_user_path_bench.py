@@ -64,10 +64,10 @@ TARGET_SECONDS = 5.0
 TARGET_AUDIO_BITRATE = 160000
 
 
-def target_video_bitrate():
+def target_video_bitrate(audio_bitrate=TARGET_AUDIO_BITRATE):
     """The video bitrate that fills TARGET_MIB: 97 % of it, less 12 KiB and the audio."""
     file_bits = TARGET_MIB * 1048576 * 8 * 0.97 - 12288 * 8
-    return int(file_bits / TARGET_SECONDS - TARGET_AUDIO_BITRATE)
+    return int(file_bits / TARGET_SECONDS - audio_bitrate)
 
 
 def target_size_commands(source, out):
@@ -81,6 +81,21 @@ def target_size_commands(source, out):
             common + ["-pass", "2", "-c:a", "aac", "-ac", "2", "-ar", "48000",
                       "-b:a", str(TARGET_AUDIO_BITRATE), "-movflags", "+faststart",
                       os.path.join(out, name)]]
+
+
+# The AV1 WebM preset to the same size: the program converts until the whole file lands within
+# 93-100 % of it (SVT-AV1 keeps no statistics, so in one to a few runs); the ffmpeg command has no
+# two passes for SVT-AV1 and makes one run at the bitrate the program plans first.
+TARGET_AV1_AUDIO_BITRATE = 128000
+
+
+def av1_target_size_commands(source, out):
+    name = os.path.splitext(os.path.basename(source))[0] + ".webm"
+    return [["ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", source,
+             "-c:v", "libsvtav1", "-preset", "8",
+             "-b:v", str(target_video_bitrate(TARGET_AV1_AUDIO_BITRATE)), "-pix_fmt", "yuv420p",
+             "-c:a", "libopus", "-ac", "2", "-ar", "48000", "-b:a", str(TARGET_AV1_AUDIO_BITRATE),
+             os.path.join(out, name)]]
 
 
 def make_inputs(work):
@@ -176,6 +191,7 @@ def cases(velmora, clips, songs, work):
             shutil.rmtree(out, ignore_errors=True)
             os.makedirs(out)
             return make(out)
+        prepare.out = out
         return prepare
 
     def ours(name, preset, files, tasks=1):
@@ -208,11 +224,25 @@ def cases(velmora, clips, songs, work):
                             + clips[5:]], 1)),
          side(os.path.join(work, "out-ffmpeg", "2906"),
               lambda out: (target_size_commands(clips[5], out), 1))),
+        ("2903 AV1 target 10 MB, runs, 5 s 1080p",
+         side(os.path.join(work, "out-ours", "2903-target"),
+              lambda out: ([[velmora, "--convert", "--preset", "2903", "--out", out,
+                             "--threads", "1", "--video-bitrate", "目标大小 %d MB" % TARGET_MIB,
+                             "--audio-bitrate", "128 kbps", "--sample-rate", "48000"]
+                            + clips[5:]], 1)),
+         side(os.path.join(work, "out-ffmpeg", "2903-target"),
+              lambda out: (av1_target_size_commands(clips[5], out), 1))),
         ("50 songs FLAC to MP3, one at a time", ours("songs1", 200, songs),
          theirs("songs1", 200, songs)),
         ("50 songs FLAC to MP3, two at a time", ours("songs2", 200, songs, 2),
          theirs("songs2", 200, songs, 2)),
     ]
+
+
+def file_bytes(folder):
+    """The bytes of the files in folder (the outputs, not the statistics of two passes)."""
+    return sum(os.path.getsize(os.path.join(folder, f)) for f in os.listdir(folder)
+               if not f.startswith("passlog"))
 
 
 def main():
@@ -247,6 +277,12 @@ def main():
             name, statistics.median(our_walls), statistics.median(their_walls),
             statistics.median(ratios), min(ratios), max(ratios),
             statistics.median(our_peaks), statistics.median(their_peaks)), flush=True)
+        if "target" in name:
+            # What a size is for: the last run's whole files against it.
+            print("%-38s %s" % ("", "  ".join(
+                "%s %.1f %% of %d MB" % (who, 100.0 * file_bytes(side.out) / (TARGET_MIB * 1048576),
+                                          TARGET_MIB)
+                for who, side in (("ours", ours), ("ffmpeg", theirs)))), flush=True)
 
 
 if __name__ == "__main__":

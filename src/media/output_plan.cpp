@@ -90,6 +90,7 @@ void plan_target_size(const SourceInfo& source, OutputPlan& plan) {
     const int64_t least_useful =
         std::max<int64_t>(50'000, static_cast<int64_t>(pixels_per_second / 200));
     if (video.bitrate > most_useful) {
+        video.size_fit = SizeFit::too_short;
         plan.notes.push_back("The source is too short to fill " + size_text +
                              "; converting at high quality, which gives a smaller file");
         if (std::optional<PresetEntries> entries =
@@ -104,6 +105,7 @@ void plan_target_size(const SourceInfo& source, OutputPlan& plan) {
             video.bitrate = most_useful;
         }
     } else if (video.bitrate < least_useful) {
+        video.size_fit = SizeFit::too_long;
         plan.notes.push_back("The source is too long for " + size_text + "; converting at " +
                              std::to_string(least_useful / 1000) +
                              " kbit/s, the least that still gives a picture, so the file will "

@@ -26,6 +26,10 @@ struct SourceInfo {
     int64_t duration_us = 0;  // <= 0: not known
 };
 
+// With a target size: whether the source fits it. One too short is converted at high quality,
+// one too long at the least bitrate that still gives a picture; neither lands in the size.
+enum class SizeFit { fits, too_short, too_long };
+
 struct VideoPlan {
     bool enabled = false;
     ResolvedEncoder encoder;
@@ -44,6 +48,7 @@ struct VideoPlan {
     int buffer_size = 0;
     bool scan_offset = false;
     VideoRate rate;  // what the bitrate field asked for
+    SizeFit size_fit = SizeFit::fits;
 };
 
 struct AudioPlan {

@@ -2,11 +2,17 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "media/log_format.h"
+#include "media/output_file.h"
 #include "media/output_plan.h"
 #include "media/rate_control.h"
+#include "media/size_search.h"
 #include "media/transcode_session.h"
 
 namespace velmora::media {
@@ -80,11 +86,130 @@ class StatsFolder {
     std::filesystem::path path_;
 };
 
-// Both runs of a conversion to a target size, shown as one: the measuring run fills the first
-// half of the progress, the final run the second.
-TranscodeResult transcode_measuring_first(const TInputOptions& input, const TOutputOptions& output,
-                                          const EngineEnvironment& env, TranscodeControl& control,
-                                          const TranscodeHooks& hooks, int task_index) {
+// The runs of a conversion to a target size, shown as one progress from 0 to 100 %. Each run
+// fills a share of what the runs before it left: an equal share while more runs are expected,
+// and the run expected to be the last nine tenths of it, so that a run nobody expected still
+// moves the progress. 100 % is reported when the file has its name.
+class RunsProgress {
+  public:
+    RunsProgress(const TranscodeHooks& hooks, int expected_runs)
+        : hooks_(hooks), runs_left_(expected_runs) {}
+
+    // Expects this many runs from now on.
+    void expect_runs(int runs) { runs_left_ = runs; }
+
+    // The hooks of the next run: its progress within its share, its log as `log` says. A
+    // measuring run reports no size and no bitrate: it writes no file.
+    enum class RunLog { all, errors_only };
+    TranscodeHooks next_run(VideoPass pass, RunLog log) {
+        from_ = shown_;
+        const double share = runs_left_ > 1 ? 1.0 / runs_left_ : 0.9;
+        to_ = from_ + (1.0 - from_) * share;
+        runs_left_ = std::max(1, runs_left_ - 1);
+        TranscodeHooks run_hooks = hooks_;
+        if (log == RunLog::errors_only) {
+            run_hooks.on_log = [this](int level, const std::string& line) {
+                if (hooks_.on_log && level <= static_cast<int>(LogLevel::error)) {
+                    hooks_.on_log(level, line);
+                }
+            };
+        }
+        if (hooks_.on_progress) {
+            run_hooks.on_progress = [this, pass](const TProgressInfo& progress) {
+                TProgressInfo shown = progress;
+                if (pass == VideoPass::measuring) {
+                    shown.CurrentSize = 0;
+                    shown.BitRate = 0.0f;
+                }
+                show(shown);
+            };
+        }
+        return run_hooks;
+    }
+
+    // The last report once more, at 100 % and with the size of the file that was kept.
+    void finish(int64_t file_bytes) {
+        if (!hooks_.on_progress) {
+            return;
+        }
+        TProgressInfo info = last_;
+        info.CurrentSize = file_bytes;
+        info.CurrentDuration = std::max<int64_t>(0, info.TotalDuration);
+        hooks_.on_progress(info);
+    }
+
+  private:
+    void show(TProgressInfo info) {
+        const int64_t total = info.TotalDuration;
+        if (total > 0) {
+            const double done =
+                std::clamp(static_cast<double>(info.CurrentDuration) / total, 0.0, 1.0);
+            shown_ = std::max(shown_, from_ + (to_ - from_) * done);
+            info.CurrentDuration = std::min<int64_t>(total - 1, std::llround(shown_ * total));
+        }
+        // Without a known length only what was converted so far can be shown, never less
+        // than before.
+        info.CurrentDuration = std::max(info.CurrentDuration, last_.CurrentDuration);
+        last_ = info;
+        hooks_.on_progress(info);
+    }
+
+    const TranscodeHooks& hooks_;
+    int runs_left_;
+    double from_ = 0.0;
+    double to_ = 0.0;
+    double shown_ = 0.0;  // the share of the whole reported so far
+    TProgressInfo last_;
+};
+
+std::string percent_text(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", share * 100.0);
+    return text;
+}
+
+// A final run's file that did not take its name yet, and its figures.
+struct SizedFile {
+    std::unique_ptr<PendingOutput> file;
+    SizedRun run;
+};
+
+// Names the file of the run whose size was found right.
+TranscodeResult name_sized_file(SizedFile& sized, RunsProgress& progress) {
+    TranscodeResult result;
+    std::string error;
+    std::error_code ec;
+    if (!sized.file->commit(error)) {
+        result.failed = true;
+        result.error_text = error;
+        result.kind = FailureKind::output_unwritable;
+        return result;
+    }
+    if (std::filesystem::file_size(sized.file->final_path(), ec) == 0 || ec) {
+        result.failed = true;
+        result.error_text = "The converted file is not at " + sized.file->final_path() +
+                            (ec ? ": " + ec.message() : " (it is empty)");
+        result.kind = FailureKind::output_unwritable;
+        return result;
+    }
+    progress.finish(sized.run.file_bytes);
+    result.finished = true;
+    result.output_path = sized.file->final_path();
+    return result;
+}
+
+// Final runs an encoder with statistics makes at most (after its measuring run), and one
+// without.
+constexpr int kMostFinalRunsWithStatistics = 4;
+constexpr int kMostFinalRunsWithout = 5;
+// The share of the searched bitrate the last run gets when every run so far was too large.
+constexpr double kLastRunAim = 0.9;
+
+// A conversion to a target size. Encoders with statistics measure first and usually land
+// in the first final run; SVT-AV1 usually needs two or three final runs.
+TranscodeResult transcode_to_size(const TInputOptions& input, const TOutputOptions& output,
+                                  const EngineEnvironment& env, TranscodeControl& control,
+                                  const TranscodeHooks& hooks, int task_index) {
     StatsFolder folder;
     if (folder.path().empty()) {
         TranscodeResult result;
@@ -96,21 +221,10 @@ TranscodeResult transcode_measuring_first(const TInputOptions& input, const TOut
     }
     const std::string stats_path = (folder.path() / "video-stats.log").string();
 
-    TranscodeHooks measuring_hooks = hooks;
-    measuring_hooks.on_log = [&hooks](int level, const std::string& line) {
-        if (hooks.on_log && level <= static_cast<int>(LogLevel::error)) {
-            hooks.on_log(level, line);
-        }
-    };
-    if (hooks.on_progress) {
-        measuring_hooks.on_progress = [&hooks](const TProgressInfo& progress) {
-            TProgressInfo half = progress;
-            half.CurrentDuration = progress.CurrentDuration / 2;
-            half.CurrentSize = 0;
-            half.BitRate = 0.0f;
-            hooks.on_progress(half);
-        };
-    }
+    // Encoders with statistics: a measuring run and a final one; the others three final runs.
+    constexpr int kRunsWithStatistics = 2;
+    constexpr int kRunsWithout = 3;
+    RunsProgress progress(hooks, kRunsWithStatistics);
     TOutputOptions measuring_output = output;
     measuring_output.FileName =
         (folder.path() /
@@ -119,37 +233,106 @@ TranscodeResult transcode_measuring_first(const TInputOptions& input, const TOut
     measuring_output.ExistingFile = ExistingOutputFile::take_numbered_name;
     measuring_output.ReplaceableDevice = 0;
     measuring_output.ReplaceableInode = 0;
-    PassSetup final_pass{VideoPass::final, stats_path};
+    bool measured = false;
     {
         // Closed before the final run: the encoder completes its statistics file on closing.
+        const TranscodeHooks measuring_hooks =
+            progress.next_run(VideoPass::measuring, RunsProgress::RunLog::errors_only);
         TranscodeSession measuring(input, measuring_output, env, control, measuring_hooks,
                                    task_index, PassSetup{VideoPass::measuring, stats_path});
-        const TranscodeResult measured = measuring.run();
-        if (measuring.nothing_to_measure()) {
+        const TranscodeResult result = measuring.run();
+        if (!result.finished) {
+            return result;
+        }
+        if (!measuring.converts_to_size()) {
             TranscodeSession only(input, output, env, control, hooks, task_index);
             return only.run();
         }
-        if (!measured.finished) {
-            return measured;
-        }
-        const double planned = static_cast<double>(measuring.planned_video_bytes());
-        const double spent = static_cast<double>(measuring.measured_video_bytes());
-        if (!keeps_statistics(measuring.video_encoder_name()) && planned > 0 && spent > 0) {
-            // These encoders answer a correction only part of the way: aim a little under.
-            final_pass.bitrate_scale = std::clamp(0.97 * planned / spent, 0.5, 2.0);
+        measured = !measuring.nothing_to_measure();
+        if (!measured) {
+            // The run only planned: the final runs fill the whole progress.
+            progress.expect_runs(kRunsWithout);
         }
     }
 
-    TranscodeHooks final_hooks = hooks;
-    if (hooks.on_progress) {
-        final_hooks.on_progress = [&hooks](const TProgressInfo& progress) {
-            TProgressInfo second = progress;
-            second.CurrentDuration = (progress.TotalDuration + progress.CurrentDuration) / 2;
-            hooks.on_progress(second);
-        };
+    PassSetup final_pass{VideoPass::final, measured ? stats_path : std::string()};
+    const int most_runs = measured ? kMostFinalRunsWithStatistics : kMostFinalRunsWithout;
+    SizeSearch search(video_rate_of(output.VideoBitrate).target_size_bytes);
+    SizedFile below;  // the largest file below the window so far
+    SizedFile above;  // the smallest file above it, kept only while none is below
+    std::string encoder;
+    for (int run = 0; run < most_runs; ++run) {
+        const TranscodeHooks run_hooks =
+            progress.next_run(VideoPass::final, run == 0 ? RunsProgress::RunLog::all
+                                                         : RunsProgress::RunLog::errors_only);
+        TranscodeSession session(input, output, env, control, run_hooks, task_index, final_pass);
+        const TranscodeResult result = session.run();
+        if (!result.finished || !session.size_checked()) {
+            return result;
+        }
+        encoder = session.video_encoder_name();
+        const SizedRun figures{session.video_bitrate(), session.video_bytes(),
+                               session.file_bytes()};
+        SizedFile sized{session.take_output(), figures};
+        search.record(figures);
+        const SizeVerdict verdict = search.verdict(figures.file_bytes);
+        if (verdict == SizeVerdict::within) {
+            return name_sized_file(sized, progress);
+        }
+        if (verdict == SizeVerdict::below &&
+            (!below.file || figures.file_bytes > below.run.file_bytes)) {
+            below = std::move(sized);
+            above = SizedFile{};
+        } else if (verdict == SizeVerdict::above && !below.file &&
+                   (!above.file || figures.file_bytes < above.run.file_bytes)) {
+            above = std::move(sized);
+        }
+        if (search.encoder_saturated()) {
+            if (hooks.on_log) {
+                hooks.on_log(static_cast<int>(LogLevel::warning),
+                             "\"" + encoder +
+                                 "\" spends no more bits on this source however many it gets; "
+                                 "keeping the largest file it made, at " +
+                                 percent_text(static_cast<double>(below.run.file_bytes) /
+                                              search.target_bytes()) +
+                                 " of the target size");
+            }
+            return name_sized_file(below, progress);
+        }
+        if (run + 1 == most_runs) {
+            break;
+        }
+        final_pass.video_bitrate = search.next_bitrate();
+        if (run + 2 == most_runs && !below.file) {
+            // The last run aims well under the size, so that some file fits in it.
+            final_pass.video_bitrate = std::llround(final_pass.video_bitrate * kLastRunAim);
+        }
+        if (hooks.on_log) {
+            hooks.on_log(
+                static_cast<int>(LogLevel::info),
+                "The file came out at " +
+                    percent_text(static_cast<double>(figures.file_bytes) / search.target_bytes()) +
+                    " of the target size (" + std::to_string(figures.video_bitrate / 1000) +
+                    " kbit/s of video); converting again at " +
+                    std::to_string(final_pass.video_bitrate / 1000) + " kbit/s");
+        }
     }
-    TranscodeSession final_run(input, output, env, control, final_hooks, task_index, final_pass);
-    return final_run.run();
+    // No run landed within the size: the nearest file below it; when the encoder made none that
+    // small, the smallest it made.
+    SizedFile& kept = below.file ? below : above;
+    if (hooks.on_log) {
+        const std::string kept_text =
+            percent_text(static_cast<double>(kept.run.file_bytes) / search.target_bytes());
+        hooks.on_log(static_cast<int>(LogLevel::warning),
+                     below.file ? "No run landed between 93 % and 100 % of the target size; "
+                                  "keeping the nearest file below it, at " +
+                                      kept_text
+                                : "\"" + encoder +
+                                      "\" made no file of this source as small as the target "
+                                      "size; keeping the smallest, at " +
+                                      kept_text);
+    }
+    return name_sized_file(kept, progress);
 }
 
 }  // namespace
@@ -160,7 +343,7 @@ TranscodeResult transcode(const TInputOptions& input, const TOutputOptions& outp
     try {
         if (video_rate_of(output.VideoBitrate).mode == RateMode::target_size &&
             !output.DisableVideo) {
-            return transcode_measuring_first(input, output, env, control, hooks, task_index);
+            return transcode_to_size(input, output, env, control, hooks, task_index);
         }
         TranscodeSession session(input, output, env, control, hooks, task_index);
         return session.run();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "media/av_error.h"
 #include "media/decoder_setup.h"
@@ -15,6 +17,7 @@
 
 extern "C" {
 #include <libavfilter/buffersink.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -55,6 +58,21 @@ bool same_audio_input(const AudioInputFormat& format, const AVFrame* frame) {
            av_channel_layout_compare(&format.channel_layout, &frame->ch_layout) == 0;
 }
 
+// libvpx's encoders hand their statistics out through the codec context (stats_out after the
+// measuring run, stats_in for the final ones); x264 and x265 write and read a file themselves.
+bool uses_context_statistics(const std::string& encoder) {
+    return encoder == "libvpx-vp9" || encoder == "libvpx";
+}
+
+// Adds key=value parameters to an encoder's list option (x265-params, svtav1-params), after
+// those the preset file gave.
+void add_encoder_parameters(Dictionary& options, const char* option, const std::string& added) {
+    const AVDictionaryEntry* given = av_dict_get(options.get(), option, nullptr, 0);
+    const std::string value =
+        given && given->value[0] != '\0' ? std::string(given->value) + ":" + added : added;
+    options.set(option, value.c_str());
+}
+
 }  // namespace
 
 bool measures_first(const OutputPlan& plan) {
@@ -62,13 +80,12 @@ bool measures_first(const OutputPlan& plan) {
            plan.video.bitrate > 0;
 }
 
-bool keeps_statistics(const std::string& encoder) {
-    return encoder == "libx264" || encoder == "libx265";
+bool checks_size(const OutputPlan& plan) {
+    return measures_first(plan) && plan.video.size_fit == SizeFit::fits;
 }
 
-int64_t TranscodeSession::planned_video_bytes() const {
-    return static_cast<int64_t>(static_cast<double>(plan_.video.bitrate) / 8.0 *
-                                static_cast<double>(total_duration_us_) / 1e6);
+bool keeps_statistics(const std::string& encoder) {
+    return encoder == "libx264" || encoder == "libx265" || uses_context_statistics(encoder);
 }
 
 TranscodeSession::TranscodeSession(const TInputOptions& input, const TOutputOptions& output,
@@ -280,19 +297,16 @@ bool TranscodeSession::prepare_output() {
         return fail(error, FailureKind::setting_refused);
     }
     if (pass_.pass == VideoPass::measuring) {
-        // The final run says what was planned; the measuring one needs the video alone.
-        if (!measures_first(plan_)) {
+        // The final run says what was planned; the measuring one needs the video alone, and
+        // only for an encoder that keeps statistics.
+        if (!measures_first(plan_) || !keeps_statistics(plan_.video.encoder.name)) {
             nothing_to_measure_ = true;
             return true;
         }
         plan_.audio.enabled = false;
     } else {
-        if (pass_.pass == VideoPass::final && plan_.video.rate.mode == RateMode::target_size &&
-            pass_.bitrate_scale != 1.0) {
-            plan_.video.bitrate = std::llround(plan_.video.bitrate * pass_.bitrate_scale);
-            plan_.notes.push_back("Correcting the video bitrate to " +
-                                  std::to_string(plan_.video.bitrate / 1000) +
-                                  " kbit/s by what the measuring run spent");
+        if (pass_.pass == VideoPass::final && measures_first(plan_) && pass_.video_bitrate > 0) {
+            plan_.video.bitrate = pass_.video_bitrate;
         }
         for (const std::string& note : plan_.notes) {
             log(static_cast<int>(LogLevel::warning), note);
@@ -469,11 +483,25 @@ bool TranscodeSession::setup_video(Lane& lane) {
     }
     // x265 writes its own report to standard error, past the libraries' log: errors only.
     std::string x265_params = "log-level=error";
-    if (pass_.pass != VideoPass::only && keeps_statistics(video.encoder.name)) {
+    if (pass_.pass != VideoPass::only && !pass_.stats_path.empty() &&
+        keeps_statistics(video.encoder.name)) {
         const bool measuring = pass_.pass == VideoPass::measuring;
         if (video.encoder.name == "libx265") {
             x265_params +=
                 std::string(":pass=") + (measuring ? "1" : "2") + ":stats=" + pass_.stats_path;
+        } else if (uses_context_statistics(video.encoder.name)) {
+            enc->flags |= measuring ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
+            if (!measuring) {
+                std::ifstream file(pass_.stats_path, std::ios::binary);
+                video_stats_in_.assign(std::istreambuf_iterator<char>(file),
+                                       std::istreambuf_iterator<char>());
+                if (video_stats_in_.empty()) {
+                    return fail("The measuring run left no statistics of \"" + video.encoder.name +
+                                "\" in " + pass_.stats_path);
+                }
+                // Read by the encoder when it opens; ours, and alive as long as the encoder.
+                enc->stats_in = video_stats_in_.data();
+            }
         } else {
             enc->flags |= measuring ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
             options.set("stats", pass_.stats_path.c_str());
@@ -481,6 +509,12 @@ bool TranscodeSession::setup_video(Lane& lane) {
     }
     if (video.encoder.name == "libx265") {
         options.set("x265-params", x265_params.c_str());
+    }
+    if (video.encoder.name == "libsvtav1" && pass_.pass == VideoPass::final &&
+        measures_first(plan_)) {
+        // A size asks SVT-AV1's bitrate control to make up for each miss at once, not within a
+        // quarter of the bitrate: over a few seconds it lands nearer.
+        add_encoder_parameters(options, "svtav1-params", "undershoot-pct=0:overshoot-pct=0");
     }
     if (video.scan_offset) {
         options.set("scan_offset", "1");
@@ -922,6 +956,10 @@ bool TranscodeSession::encode(Lane& lane, AVFrame* frame) {
     if (!enc) {
         return true;
     }
+    if (!frame && lane.frames_encoded == 0) {
+        // Nothing to drain; but SVT-AV1 cannot even be closed before it had a picture.
+        return std::string(enc->codec->name) == "libsvtav1" ? close_unfed_encoder(lane) : true;
+    }
     int ret = avcodec_send_frame(enc, frame);
     if (ret == AVERROR_EOF) {
         return true;
@@ -932,6 +970,13 @@ bool TranscodeSession::encode(Lane& lane, AVFrame* frame) {
     }
     if (frame) {
         ++lane.frames_encoded;
+        if (pass_.pass == VideoPass::measuring && lane.type == AVMEDIA_TYPE_VIDEO &&
+            frame->pts != AV_NOPTS_VALUE) {
+            // A measuring run may write no packets (libvpx's first pass gives statistics
+            // only): its progress is what the encoder was given.
+            converted_us_ = std::max(
+                converted_us_, av_rescale_q(frame->pts + 1, lane.encoder_time_base, kMicroseconds));
+        }
     }
     while (true) {
         ret = avcodec_receive_packet(enc, packet_.get());
@@ -957,6 +1002,40 @@ bool TranscodeSession::encode(Lane& lane, AVFrame* frame) {
     }
 }
 
+bool TranscodeSession::close_unfed_encoder(Lane& lane) {
+    AVCodecContext* enc = lane.encoder.get();
+    FramePtr picture = make_frame();
+    if (!picture) {
+        return fail("Out of memory");
+    }
+    picture->format = enc->pix_fmt;
+    picture->width = enc->width;
+    picture->height = enc->height;
+    picture->pts = 0;
+    int ret = av_frame_get_buffer(picture.get(), 0);
+    if (ret < 0) {
+        return fail(describe_av_error("Cannot make a picture to close the video encoder", ret));
+    }
+    // What the picture shows does not matter: its packets are dropped.
+    const ptrdiff_t line_sizes[4] = {picture->linesize[0], picture->linesize[1],
+                                     picture->linesize[2], picture->linesize[3]};
+    av_image_fill_black(picture->data, line_sizes, enc->pix_fmt, enc->color_range, enc->width,
+                        enc->height);
+    ret = avcodec_send_frame(enc, picture.get());
+    if (ret >= 0) {
+        ret = avcodec_send_frame(enc, nullptr);
+    }
+    while (ret >= 0) {
+        ret = avcodec_receive_packet(enc, packet_.get());
+        av_packet_unref(packet_.get());
+    }
+    if (ret != AVERROR_EOF) {
+        return fail(describe_av_error(
+            std::string("Closing the video encoder \"") + enc->codec->name + "\" failed", ret));
+    }
+    return true;
+}
+
 bool TranscodeSession::encode_amrnb(Lane& lane, const AVFrame* frame) {
     const std::vector<uint8_t> bytes =
         lane.amrnb->encode(reinterpret_cast<const int16_t*>(frame->data[0]), frame->nb_samples);
@@ -980,6 +1059,7 @@ bool TranscodeSession::encode_amrnb(Lane& lane, const AVFrame* frame) {
 bool TranscodeSession::write_packet(Lane& lane, AVPacket* packet) {
     packet->stream_index = lane.output_stream->index;
     av_packet_rescale_ts(packet, lane.encoder_time_base, lane.output_stream->time_base);
+    lane.bytes_written += packet->size;
     if (packet->pts != AV_NOPTS_VALUE) {
         const int64_t end = av_rescale_q(packet->pts + std::max<int64_t>(0, packet->duration),
                                          lane.output_stream->time_base, kMicroseconds);
@@ -1009,13 +1089,11 @@ bool TranscodeSession::finish_output() {
         // A measuring run keeps only the encoder's statistics.
         // Stopped (by the user, or because whoever started it is gone): a cut-short file under
         // a final name would look finished, so none is kept.
-        if (pass_.pass == VideoPass::measuring) {
-            std::error_code ec;
-            const auto bytes = std::filesystem::file_size(pending_->temporary_path(), ec);
-            measured_video_bytes_ = ec ? 0 : static_cast<int64_t>(bytes);
-        }
         pending_->discard();
         if (pass_.pass == VideoPass::measuring && !control_.stop_requested()) {
+            if (!save_encoder_statistics()) {
+                return false;
+            }
             report_progress(true);
         }
         return true;
@@ -1030,17 +1108,43 @@ bool TranscodeSession::finish_output() {
     if (!check_written_output()) {
         return false;
     }
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(pending_->temporary_path(), ec);
+    file_bytes_ = ec ? 0 : static_cast<int64_t>(bytes);
+    if (pass_.pass == VideoPass::final && checks_size(plan_)) {
+        // The caller names the file once its size is found right.
+        report_progress(true);
+        return true;
+    }
     std::string error;
     if (!pending_->commit(error)) {
         return fail(error, FailureKind::output_unwritable);
     }
-    std::error_code ec;
     if (std::filesystem::file_size(pending_->final_path(), ec) == 0 || ec) {
         return fail("The converted file is not at " + pending_->final_path() +
                         (ec ? ": " + ec.message() : " (it is empty)"),
                     FailureKind::output_unwritable);
     }
     report_progress(true);
+    return true;
+}
+
+bool TranscodeSession::save_encoder_statistics() {
+    const AVCodecContext* enc = video_.encoder.get();
+    if (!enc || !uses_context_statistics(plan_.video.encoder.name)) {
+        return true;
+    }
+    if (!enc->stats_out) {
+        return fail("The encoder \"" + plan_.video.encoder.name +
+                    "\" gave no statistics in the measuring run");
+    }
+    std::ofstream file(pass_.stats_path, std::ios::binary | std::ios::trunc);
+    file << enc->stats_out;
+    file.close();
+    if (!file) {
+        return fail("Cannot write the encoder's statistics to " + pass_.stats_path,
+                    FailureKind::output_unwritable);
+    }
     return true;
 }
 
@@ -1240,10 +1344,8 @@ void TranscodeSession::report_progress(bool force) {
     info.FPS = seconds > 0.0 ? static_cast<int32_t>(frames / seconds + 0.5) : 0;
     info.Quality = last_quality_;
     info.CurrentSize = output_ && output_->pb ? std::max<int64_t>(0, avio_tell(output_->pb)) : 0;
-    if (!output_ && pending_) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(pending_->final_path(), ec);
-        info.CurrentSize = ec ? 0 : static_cast<int64_t>(size);
+    if (!output_) {
+        info.CurrentSize = file_bytes_;
     }
     info.CurrentDuration = converted_us_;
     if (total_duration_us_ > 0) {

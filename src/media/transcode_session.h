@@ -17,22 +17,29 @@
 
 namespace velmora::media {
 
-// Which run over the input a session makes. A conversion to a target size runs twice: the
-// measuring run encodes the video alone and keeps no file; the final run writes the output.
-// x264 and x265 plan the final run's bits from the statistics they wrote in the measuring run;
-// other encoders, which cannot, get their bitrate corrected by what the measuring run spent.
+// Which run over the input a session makes. A conversion to a target size runs more than once:
+// the measuring run encodes the video alone and keeps no file, only the statistics of an encoder
+// that keeps them (x264, x265 and libvpx plan the final run's bits from them); each final run
+// writes the output, whose size is checked before it takes its name, and when it missed the size
+// another final run follows at a bitrate found from the runs so far (media/size_search.h).
+// Encoders without statistics (SVT-AV1) have no measuring run: their final runs find the size.
 enum class VideoPass { only, measuring, final };
 
 struct PassSetup {
     VideoPass pass = VideoPass::only;
-    std::string stats_path;      // the encoder's statistics file (x264 and x265)
-    double bitrate_scale = 1.0;  // the final run's bitrate over the planned one
+    std::string stats_path;     // the encoder's statistics file, for encoders that keep them
+    int64_t video_bitrate = 0;  // a final run's video bitrate in bit/s; 0: the planned one
 };
 
-// Whether the planned video is converted to a target size, in two runs.
+// Whether the planned video is converted to a target size, in more than one run.
 bool measures_first(const OutputPlan& plan);
 
-// Whether the encoder keeps statistics between the two runs.
+// Whether the planned video is converted to a size the source fits, so that the final runs'
+// files are checked against it (a source too long for the size is converted at the least
+// bitrate that still gives a picture, and gives a larger file).
+bool checks_size(const OutputPlan& plan);
+
+// Whether the encoder keeps statistics between the measuring run and the final ones.
 bool keeps_statistics(const std::string& encoder);
 
 class TranscodeSession {
@@ -47,12 +54,20 @@ class TranscodeSession {
     // Runs the whole conversion.
     TranscodeResult run();
 
-    // After a measuring run: its output needs no measuring (the run stopped after planning).
+    // After a measuring run: nothing was measured, as the output is not converted to a size or
+    // its encoder keeps no statistics (the run stopped after planning).
     bool nothing_to_measure() const { return nothing_to_measure_; }
-    // After a measuring run: the bytes of video it wrote, and the bytes planned for them.
-    int64_t measured_video_bytes() const { return measured_video_bytes_; }
-    int64_t planned_video_bytes() const;
+    // After planning: whether the output is converted to a size, and whether its final runs'
+    // files are checked against it.
+    bool converts_to_size() const { return measures_first(plan_); }
+    bool size_checked() const { return checks_size(plan_); }
     const std::string& video_encoder_name() const { return plan_.video.encoder.name; }
+    // After a final run whose size is checked: the run's figures, and its file, which has not
+    // taken its name yet (the caller commits or discards it).
+    int64_t video_bitrate() const { return plan_.video.bitrate; }
+    int64_t video_bytes() const { return video_.bytes_written; }
+    int64_t file_bytes() const { return file_bytes_; }
+    std::unique_ptr<PendingOutput> take_output() { return std::move(pending_); }
 
   private:
     // One decoded stream of the input and the output stream it feeds.
@@ -75,6 +90,7 @@ class TranscodeSession {
         int64_t end_pts = AV_NOPTS_VALUE;   // end of the last frame filtered, as filtered
         int64_t ts_offset = 0;              // added to the stream's timestamps after jumps
         int64_t frames_encoded = 0;
+        int64_t bytes_written = 0;  // of the packets sent to the muxer
         bool input_done = false;
     };
 
@@ -97,8 +113,13 @@ class TranscodeSession {
     bool close_chain(Lane& lane);
     bool encode(Lane& lane, AVFrame* frame);
     bool encode_amrnb(Lane& lane, const AVFrame* frame);
+    // SVT-AV1 told the end before any picture waits for ever, even to be freed: it gets one
+    // black picture and the end, and what it makes of them is dropped.
+    bool close_unfed_encoder(Lane& lane);
     bool write_packet(Lane& lane, AVPacket* packet);
     bool finish_output();
+    // Keeps the statistics libvpx hands out at the end of a measuring run in the statistics file.
+    bool save_encoder_statistics();
     // Tags, stream languages and titles, chapters and the cover picture of the input onto the
     // output, before its header is written.
     bool carry_descriptions();
@@ -123,7 +144,8 @@ class TranscodeSession {
     const int task_index_;
     const PassSetup pass_;
     bool nothing_to_measure_ = false;
-    int64_t measured_video_bytes_ = 0;
+    int64_t file_bytes_ = 0;      // the closed output's size
+    std::string video_stats_in_;  // libvpx's statistics for a final run, while its encoder lives
 
     InputContextPtr input_;
     OutputPlan plan_;

@@ -2,15 +2,25 @@
 // option lists give to the conversions they make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "convert/preset_choice.h"
 #include "media/conversion_check.h"
 #include "media/output_plan.h"
+#include "media/preset_output.h"
 #include "media/rate_control.h"
+#include "media/size_search.h"
+#include "media/transcode_session.h"
+#include "presets/defaults_table.h"
+#include "presets/option_tables.h"
+#include "presets/option_values.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +32,9 @@ using velmora::media::parse_size_class;
 using velmora::media::quality_code;
 using velmora::media::quality_options;
 using velmora::media::RateMode;
+using velmora::media::SizedRun;
+using velmora::media::SizeSearch;
+using velmora::media::SizeVerdict;
 using velmora::media::target_size_code;
 using velmora::media::TOutputOptions;
 using velmora::media::video_bitrate_for_size;
@@ -113,6 +126,75 @@ TEST(RateControl, BitrateForASizeLeavesRoomForAudioAndContainer) {
     EXPECT_GT(video_bitrate_for_size(1048576, 3600'000'000, 128000), 0);
 }
 
+TEST(SizeSearch, TheWindowIsFromNinetyThreePercentToTheSizeItself) {
+    const SizeSearch search(1048576);
+    EXPECT_EQ(search.verdict(1048576), SizeVerdict::within);
+    EXPECT_EQ(search.verdict(1048577), SizeVerdict::above);
+    EXPECT_EQ(search.verdict(975176), SizeVerdict::within);  // 93 %, rounded up
+    EXPECT_EQ(search.verdict(975175), SizeVerdict::below);
+}
+
+// The runs a conversion of 4 s to 1 MiB takes to land with a simulated encoder (the video bytes
+// it spends at a bitrate; audio and container add 70 kB), as the conversion runs them; 0 when
+// none of `most` runs landed.
+int runs_to_land(const std::function<double(double)>& encoder, int most) {
+    SizeSearch search(1048576);
+    int64_t bitrate = video_bitrate_for_size(1048576, 4'000'000, 128000);
+    for (int run = 1; run <= most; ++run) {
+        const auto video_bytes = static_cast<int64_t>(encoder(static_cast<double>(bitrate)));
+        const int64_t file_bytes = video_bytes + 70000;
+        search.record(SizedRun{bitrate, video_bytes, file_bytes});
+        if (search.verdict(file_bytes) == SizeVerdict::within) {
+            return run;
+        }
+        bitrate = search.next_bitrate();
+        EXPECT_GT(bitrate, 0);
+    }
+    return 0;
+}
+
+TEST(SizeSearch, LandsHoweverTheEncoderMissesItsBitrate) {
+    const double planned = static_cast<double>(video_bitrate_for_size(1048576, 4'000'000, 128000));
+    const auto bytes_at = [](double bitrate) { return bitrate * 4.0 / 8.0; };
+    struct Case {
+        const char* name;
+        std::function<double(double)> encoder;
+        int most_runs;
+    };
+    const Case cases[] = {
+        {"spends what it is given", bytes_at, 1},
+        {"spends a third more", [&](double b) { return 1.33 * bytes_at(b); }, 2},
+        {"spends half", [&](double b) { return 0.5 * bytes_at(b); }, 2},
+        {"spends 40 % less, more slowly as the bitrate rises",
+         [&](double b) { return 0.6 * bytes_at(planned) * std::sqrt(b / planned); }, 3},
+        // As SVT-AV1 on noise: 12 % too little at the planned bitrate, 15 % too much at 1 %
+        // more.
+        {"spends far more at a little more bitrate",
+         [&](double b) { return 0.88 * bytes_at(planned) * std::pow(b / planned, 14.0); }, 5},
+        {"spends a tenth too much, far less at a little less bitrate",
+         [&](double b) { return 1.1 * bytes_at(planned) * std::pow(b / planned, 10.0); }, 5},
+    };
+    for (const Case& c : cases) {
+        const int runs = runs_to_land(c.encoder, c.most_runs);
+        EXPECT_GE(runs, 1) << c.name << ": did not land in " << c.most_runs << " runs";
+    }
+}
+
+TEST(SizeSearch, TellsAnEncoderThatSpendsNoMore) {
+    SizeSearch search(1048576);
+    search.record(SizedRun{1'800'000, 100'000, 170'000});
+    EXPECT_FALSE(search.encoder_saturated());
+    EXPECT_EQ(search.next_bitrate(), 3'600'000);  // at most doubled
+    search.record(SizedRun{3'600'000, 102'000, 172'000});
+    EXPECT_TRUE(search.encoder_saturated());
+
+    // One that spends more when given more is not.
+    SizeSearch spending(1048576);
+    spending.record(SizedRun{1'000'000, 500'000, 570'000});
+    spending.record(SizedRun{1'600'000, 800'000, 870'000});
+    EXPECT_FALSE(spending.encoder_saturated());
+}
+
 class TodayFormats : public ::testing::Test {
   protected:
     TempDir dir;
@@ -149,51 +231,165 @@ bool make_noisy_clip(const std::filesystem::path& path) {
         path);
 }
 
-// Converting to a target size: the whole file lands between 93 % and 100 % of it, in two runs
-// shown as one rising progress. The source is noisy so that the encoders can spend the bits.
-TEST_F(TodayFormats, TargetSizeIsMet) {
-    const auto noisy = dir.path() / "noisy.mkv";
-    ASSERT_TRUE(make_noisy_clip(noisy));
-    struct Case {
-        const char* ext;
-        const char* video_codec;
-        const char* audio_codec;
-        const char* expect_video;
-        const char* expect_audio;
-    };
-    for (const Case& c : {Case{".mp4", "libx264", "aac", "h264", "aac"},
-                          Case{".mkv", "libx265", "libopus", "hevc", "opus"}}) {
-        SCOPED_TRACE(c.video_codec);
-        TOutputOptions o = preset_like(c.ext, c.video_codec, c.audio_codec);
-        o.FileName = dir.file(std::string("sized_") + c.video_codec + c.ext);
-        o.AudioBitrate = 128000;
-        o.VideoBitrate = target_size_code(1);
-        const ConversionOutcome outcome = convert_file(noisy, o);
-        ASSERT_TRUE(outcome.result.finished) << outcome.result.error_text;
-        const auto bytes = static_cast<double>(std::filesystem::file_size(o.FileName));
-        std::string log;
-        for (const std::string& line : outcome.log_lines) {
-            log += "\n  " + line;
+// 4 s of a still grey 640x360 picture with a tone: no encoder spends a megabyte on it.
+bool make_still_clip(const std::filesystem::path& path) {
+    return run_ffmpeg(
+        "-f lavfi -i color=c=gray:size=640x360:rate=25:duration=4 "
+        "-f lavfi -i sine=frequency=440:duration=4 -c:v ffv1 -c:a flac",
+        path);
+}
+
+// The presets whose video bitrate list offers target sizes ("目标大小 N MB"), from the catalogue.
+std::vector<int> presets_with_target_sizes() {
+    std::vector<int> codes;
+    for (const presets::PresetDefaults& row : presets::defaults_table()) {
+        for (const std::string_view entry :
+             convert::offered_entries(row.code, presets::OptionList::VideoBitrate)) {
+            if (video_rate_of(presets::video_bitrate_of(entry)).mode == RateMode::target_size) {
+                codes.push_back(row.code);
+                break;
+            }
         }
-        EXPECT_LE(bytes, 1048576.0) << log;
-        EXPECT_GE(bytes, 0.93 * 1048576.0) << log;
-        expect_streams(outcome.facts, ExpectedStreams{.video_codec = c.expect_video,
-                                                      .width = 640,
-                                                      .height = 360,
-                                                      .audio_codec = c.expect_audio});
-        // The progress of both runs only rises to the end; the measuring run reports no size.
-        ASSERT_FALSE(outcome.progress.empty());
-        int64_t previous = -1;
-        int measuring_reports = 0;
-        for (const auto& p : outcome.progress) {
-            EXPECT_GE(p.CurrentDuration, previous);
-            previous = p.CurrentDuration;
-            measuring_reports += p.CurrentSize == 0 && p.CurrentDuration > 0 ? 1 : 0;
-        }
-        const auto& last = outcome.progress.back();
-        EXPECT_GE(static_cast<double>(last.CurrentDuration), 0.95 * last.TotalDuration);
-        EXPECT_GT(measuring_reports, 0);
     }
+    return codes;
+}
+
+// The name FFmpeg reads back for what an encoder writes ("libsvtav1" writes "av1").
+std::string coded_name(const std::string& encoder) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
+    return codec ? avcodec_get_name(codec->id) : encoder;
+}
+
+std::string log_text(const ConversionOutcome& outcome) {
+    std::string text;
+    for (const std::string& line : outcome.log_lines) {
+        text += "\n  " + line;
+    }
+    return text;
+}
+
+bool logged(const ConversionOutcome& outcome, const std::string& text) {
+    return std::any_of(
+        outcome.log_lines.begin(), outcome.log_lines.end(),
+        [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// Each preset that offers target sizes converts as the window gives it, to a size. Its lists'
+// sizes (10 MB and up) would take a long source; 1 MB fills four seconds of a small picture.
+class TargetSize : public ::testing::TestWithParam<int> {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        ASSERT_TRUE(make_noisy_clip(dir_->path() / "noisy.mkv"));
+        ASSERT_TRUE(make_still_clip(dir_->path() / "still.mkv"));
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static TOutputOptions sized_output(int code, const std::filesystem::path& source,
+                                       const std::filesystem::path& folder) {
+        TOutputOptions o = preset_output(code, source, folder);
+        o.VideoBitrate = target_size_code(1);
+        return o;
+    }
+    static TempDir* dir_;
+};
+TempDir* TargetSize::dir_ = nullptr;
+
+// The whole file lands between 93 % and 100 % of the size, in runs shown as one rising progress.
+// The source is noisy so that the encoders can spend the bits.
+TEST_P(TargetSize, WholeFileLandsWithinTheSize) {
+    TempDir out;
+    const std::filesystem::path source = dir_->path() / "noisy.mkv";
+    const TOutputOptions o = sized_output(GetParam(), source, out.path());
+    const ConversionOutcome outcome = convert_file(source, o);
+    ASSERT_TRUE(outcome.result.finished) << outcome.result.error_text << log_text(outcome);
+    const auto bytes = static_cast<double>(std::filesystem::file_size(o.FileName));
+    EXPECT_LE(bytes, 1048576.0) << o.VideoCodec << log_text(outcome);
+    EXPECT_GE(bytes, 0.93 * 1048576.0) << o.VideoCodec << log_text(outcome);
+    expect_streams(outcome.facts, ExpectedStreams{.video_codec = coded_name(o.VideoCodec),
+                                                  .width = 640,
+                                                  .height = 360,
+                                                  .audio_codec = coded_name(o.AudioCodec)});
+    // The progress of all runs only rises to the end; a measuring run reports no size.
+    ASSERT_FALSE(outcome.progress.empty());
+    int64_t previous = -1;
+    int measuring_reports = 0;
+    for (const auto& p : outcome.progress) {
+        EXPECT_GE(p.CurrentDuration, previous);
+        EXPECT_LE(p.CurrentDuration, p.TotalDuration);
+        previous = p.CurrentDuration;
+        measuring_reports += p.CurrentSize == 0 && p.CurrentDuration > 0 ? 1 : 0;
+    }
+    const auto& last = outcome.progress.back();
+    EXPECT_EQ(last.CurrentDuration, last.TotalDuration);
+    EXPECT_EQ(last.CurrentSize, static_cast<int64_t>(bytes));
+    if (velmora::media::keeps_statistics(o.VideoCodec)) {
+        EXPECT_GT(measuring_reports, 0) << o.VideoCodec << " measures first";
+    }
+}
+
+// A source no encoder can fill the size with gives the largest file it made, below the size,
+// and a line in the log, without running on and on.
+TEST_P(TargetSize, StillPictureGivesTheLargestFileBelowTheSize) {
+    TempDir out;
+    const std::filesystem::path source = dir_->path() / "still.mkv";
+    const TOutputOptions o = sized_output(GetParam(), source, out.path());
+    const ConversionOutcome outcome = convert_file(source, o);
+    ASSERT_TRUE(outcome.result.finished) << outcome.result.error_text << log_text(outcome);
+    EXPECT_LE(std::filesystem::file_size(o.FileName), 1048576u);
+    EXPECT_TRUE(logged(outcome, "spends no more bits on this source")) << log_text(outcome);
+    EXPECT_EQ(folder_entries(out.path()),
+              std::vector<std::string>{std::filesystem::path(o.FileName).filename().string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, TargetSize, ::testing::ValuesIn(presets_with_target_sizes()),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "preset" + std::to_string(param.param);
+                         });
+
+// A pause holds a later final run and a stop there leaves no file, not even one of the runs
+// before it that waited for the size to be found.
+TEST_F(TodayFormats, PauseAndStopReachALaterFinalRun) {
+    const auto still = dir.path() / "still.mkv";
+    ASSERT_TRUE(make_still_clip(still));
+    const auto out = dir.path() / "out";
+    std::filesystem::create_directory(out);
+    // An encoder without statistics: its runs are all final ones.
+    const std::vector<int> codes = presets_with_target_sizes();
+    const auto code = std::find_if(codes.begin(), codes.end(), [&](int c) {
+        return !velmora::media::keeps_statistics(preset_output(c, still, out).VideoCodec);
+    });
+    ASSERT_NE(code, codes.end());
+    TOutputOptions o = preset_output(*code, still, out);
+    o.VideoBitrate = target_size_code(1);
+    velmora::media::TranscodeControl control;
+    velmora::media::TranscodeHooks hooks;
+    std::atomic<bool> another_run{false};
+    hooks.on_log = [&](int, const std::string& line) {
+        if (line.find("converting again") != std::string::npos && !another_run.exchange(true)) {
+            control.set_paused(true);  // held at the next run's first look at the controls
+        }
+    };
+    velmora::media::TInputOptions input;
+    input.FileName = still.string();
+    velmora::media::TranscodeResult result;
+    std::thread worker([&] {
+        result = velmora::media::transcode(
+            input, o, velmora::media::EngineEnvironment{VELMORA_TEST_LIBAV_DIR}, control, hooks, 0);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!control.holding() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(control.holding());
+    EXPECT_TRUE(another_run.load());
+    control.request_stop();
+    worker.join();
+    EXPECT_TRUE(result.stopped) << result.error_text;
+    EXPECT_FALSE(result.finished);
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
 }
 
 // Pause and resume hold the measuring run; a stop in the final run leaves nothing behind.

@@ -175,6 +175,27 @@ TEST_F(Conversion, StopBeforeAnythingConvertedLeavesNoFile) {
     EXPECT_EQ(folder_entries(out.path()), std::vector<std::string>{"paused_stop.mkv"});
 }
 
+// Stopped before a single picture reached it, each of today's video encoders ends (SVT-AV1,
+// told the end before any picture, waited for ever).
+TEST_F(Conversion, StopBeforeTheFirstPictureEndsTodaysEncoders) {
+    for (const char* encoder : {"libsvtav1", "libx265", "libvpx-vp9", "libx264"}) {
+        SCOPED_TRACE(encoder);
+        TempDir out;
+        TOutputOptions o = preset_like(".mkv", encoder, "libopus");
+        o.FileName = out.file("paused_stop.mkv");
+        TranscodeControl control;
+        control.set_paused(true);
+        TranscodeResult result;
+        std::thread worker([&] { result = transcode(input_of(clip()), o, kEnv, control, {}, 0); });
+        EXPECT_TRUE(wait_until_holding(control));
+        control.request_stop();
+        worker.join();
+        EXPECT_TRUE(result.stopped) << result.error_text;
+        EXPECT_FALSE(result.failed);
+        EXPECT_EQ(folder_entries(out.path()), std::vector<std::string>{});
+    }
+}
+
 TEST_F(Conversion, FailureKeepsAnExistingFileAndLeavesNothingElse) {
     TempDir out;
     const std::string existing = out.file("result.mp4");
