@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QBrush>
+#include <QColor>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -73,7 +74,8 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::ForegroundRole:
             if (missing || (job.run_state == RunState::Failed && index.column() == Progress + 1)) {
-                return QBrush(Qt::darkRed);
+                // A red that reads on the dark skin's rows as on the light one's.
+                return QBrush(QColor(0xd9, 0x53, 0x4f));
             }
             return {};
         default:
