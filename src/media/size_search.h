@@ -36,8 +36,10 @@ class SizeSearch {
     const std::vector<SizedRun>& runs() const { return runs_; }
 
     // The video bitrate of the next run, aimed at the middle of the window. Between the nearest
-    // runs on either side of that aim when there are such, else stepped from the run nearest to
-    // it by how far that one missed (at most halved or doubled). Needs a recorded run.
+    // runs on either side of that aim when there are such and they lie far apart in bitrate;
+    // else stepped from the run nearest to it (at most halved or doubled), whose bytes are
+    // averaged with those of the runs close to it in bitrate: an encoder's noise (SVT-AV1 on a
+    // short source) then weighs less than its answer. Needs a recorded run.
     int64_t next_bitrate() const;
 
     // Whether the encoder spends no more on this source however much it is given: a run at half

@@ -513,8 +513,11 @@ bool TranscodeSession::setup_video(Lane& lane) {
     if (video.encoder.name == "libsvtav1" && pass_.pass == VideoPass::final &&
         measures_first(plan_)) {
         // A size asks SVT-AV1's bitrate control to make up for each miss at once, not within a
-        // quarter of the bitrate: over a few seconds it lands nearer.
-        add_encoder_parameters(options, "svtav1-params", "undershoot-pct=0:overshoot-pct=0");
+        // quarter of the bitrate: over a few seconds it lands nearer. Its shortest look-ahead
+        // (the encoder raises 0 to its least) keeps a short source from coming out a few
+        // percent larger or smaller from one run to the next, at the same quality.
+        add_encoder_parameters(options, "svtav1-params",
+                               "undershoot-pct=0:overshoot-pct=0:lookahead=0");
     }
     if (video.scan_offset) {
         options.set("scan_offset", "1");

@@ -167,8 +167,8 @@ TEST(SizeSearch, LandsHoweverTheEncoderMissesItsBitrate) {
         {"spends half", [&](double b) { return 0.5 * bytes_at(b); }, 2},
         {"spends 40 % less, more slowly as the bitrate rises",
          [&](double b) { return 0.6 * bytes_at(planned) * std::sqrt(b / planned); }, 3},
-        // As SVT-AV1 on noise: 12 % too little at the planned bitrate, 15 % too much at 1 %
-        // more.
+        // Answers far more steeply than any noise explains: 12 % too little at the planned
+        // bitrate, 15 % too much at 1 % more.
         {"spends far more at a little more bitrate",
          [&](double b) { return 0.88 * bytes_at(planned) * std::pow(b / planned, 14.0); }, 5},
         {"spends a tenth too much, far less at a little less bitrate",
@@ -178,6 +178,18 @@ TEST(SizeSearch, LandsHoweverTheEncoderMissesItsBitrate) {
         const int runs = runs_to_land(c.encoder, c.most_runs);
         EXPECT_GE(runs, 1) << c.name << ": did not land in " << c.most_runs << " runs";
     }
+}
+
+// SVT-AV1 does not spend the same twice: two runs close in bitrate differ mostly by that noise.
+// The next run steps from both as if the bytes followed the bitrate; a slope read off them
+// (these are a conversion's first runs) sent it to 1525 kbit/s, and the file to 81 %.
+TEST(SizeSearch, RunsCloseInBitrateTellNoiseNotASlope) {
+    SizeSearch search(1048576);
+    search.record(SizedRun{1'881'000, 1'017'000, 1'092'600});  // 104.2 %
+    search.record(SizedRun{1'732'000, 998'000, 1'073'700});    // 102.4 %
+    // Aimed at 96.5 % of the size less 75.7 kB of audio and container: 936 kB of video, which
+    // the two runs, averaged, give at 1677 kbit/s.
+    EXPECT_NEAR(static_cast<double>(search.next_bitrate()), 1'677'000.0, 10'000.0);
 }
 
 TEST(SizeSearch, TellsAnEncoderThatSpendsNoMore) {
