@@ -202,6 +202,18 @@ def cases(velmora, clips, songs, work):
         return side(os.path.join(work, "out-ffmpeg", name),
                     lambda out: ([ffmpeg_command(preset, f, out) for f in files], at_once))
 
+    # The 5 s clip to "目标大小 10 MB" under a preset, and the ffmpeg commands that match it.
+    def ours_sized(name, preset, audio_bitrate):
+        return side(os.path.join(work, "out-ours", name),
+                    lambda out: ([[velmora, "--convert", "--preset", str(preset), "--out", out,
+                                   "--threads", "1", "--video-bitrate", "目标大小 %d MB" % TARGET_MIB,
+                                   "--audio-bitrate", "%d kbps" % (audio_bitrate // 1000),
+                                   "--sample-rate", "48000"] + clips[5:]], 1))
+
+    def theirs_sized(name, commands):
+        return side(os.path.join(work, "out-ffmpeg", name),
+                    lambda out: (commands(clips[5], out), 1))
+
     return [
         ("101 MPEG-4 + MP3, 30 s 1080p", ours("101", 101, clips[:1]), theirs("101", 101, clips[:1])),
         ("302 x264 720p, 30 s 1080p", ours("302", 302, clips[:1]), theirs("302", 302, clips[:1])),
@@ -217,21 +229,10 @@ def cases(velmora, clips, songs, work):
         ("2903 AV1 WebM 标准质量, 5 s 1080p", ours("2903", 2903, clips[5:]),
          theirs("2903", 2903, clips[5:])),
         ("2906 target 10 MB, two runs, 5 s 1080p",
-         side(os.path.join(work, "out-ours", "2906"),
-              lambda out: ([[velmora, "--convert", "--preset", "2906", "--out", out,
-                             "--threads", "1", "--video-bitrate", "目标大小 %d MB" % TARGET_MIB,
-                             "--audio-bitrate", "160 kbps", "--sample-rate", "48000"]
-                            + clips[5:]], 1)),
-         side(os.path.join(work, "out-ffmpeg", "2906"),
-              lambda out: (target_size_commands(clips[5], out), 1))),
+         ours_sized("2906", 2906, TARGET_AUDIO_BITRATE), theirs_sized("2906", target_size_commands)),
         ("2903 AV1 target 10 MB, runs, 5 s 1080p",
-         side(os.path.join(work, "out-ours", "2903-target"),
-              lambda out: ([[velmora, "--convert", "--preset", "2903", "--out", out,
-                             "--threads", "1", "--video-bitrate", "目标大小 %d MB" % TARGET_MIB,
-                             "--audio-bitrate", "128 kbps", "--sample-rate", "48000"]
-                            + clips[5:]], 1)),
-         side(os.path.join(work, "out-ffmpeg", "2903-target"),
-              lambda out: (av1_target_size_commands(clips[5], out), 1))),
+         ours_sized("2903-target", 2903, TARGET_AV1_AUDIO_BITRATE),
+         theirs_sized("2903-target", av1_target_size_commands)),
         ("50 songs FLAC to MP3, one at a time", ours("songs1", 200, songs),
          theirs("songs1", 200, songs)),
         ("50 songs FLAC to MP3, two at a time", ours("songs2", 200, songs, 2),

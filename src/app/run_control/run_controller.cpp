@@ -180,6 +180,12 @@ void RunController::report(RunPhase phase) {
     }
 }
 
+RunPhase RunController::phase_in_progress() const {
+    // Resume is on exactly while a run in progress is paused.
+    return groups_.state(ControlGroup::Resume) == GroupState::Enabled ? RunPhase::paused
+                                                                      : RunPhase::converting;
+}
+
 void RunController::show_progress(const media::TProgressInfo& info) {
     const int row = row_of_task(info.TaskIndex);
     if (row < 0) {
@@ -201,8 +207,7 @@ void RunController::show_progress(const media::TProgressInfo& info) {
               });
     if (in_progress_) {
         overview_.progress(info.TaskIndex, info.CurrentDuration, info.TotalDuration);
-        report(groups_.state(ControlGroup::Resume) == GroupState::Enabled ? RunPhase::paused
-                                                                          : RunPhase::converting);
+        report(phase_in_progress());
     }
 }
 
@@ -244,9 +249,7 @@ void RunController::task_ended(const media::TTerminateInfo& info) {
                                                  : info.Finished
                                                      ? convert::TaskOutcome::converted
                                                      : convert::TaskOutcome::not_converted);
-            report(groups_.state(ControlGroup::Resume) == GroupState::Enabled
-                       ? RunPhase::paused
-                       : RunPhase::converting);
+            report(phase_in_progress());
         }
         return;
     }

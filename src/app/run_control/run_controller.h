@@ -105,6 +105,7 @@ class RunController final : private jobs::JobListObserver {
     // The row of a task, or -1 (its job was removed, or no such task).
     int row_of_task(int task) const;
     void report(RunPhase phase);
+    RunPhase phase_in_progress() const;
 
     // jobs::JobListObserver: the task rows follow their jobs.
     void exchanged(int a, int b) override;
