@@ -85,7 +85,8 @@ def target_size_commands(source, out):
 
 # The AV1 WebM preset to the same size: the program converts until the whole file lands within
 # 93-100 % of it (SVT-AV1 keeps no statistics, so in one to a few runs); the ffmpeg command has no
-# two passes for SVT-AV1 and makes one run at the bitrate the program plans first.
+# two passes for SVT-AV1 and makes one run at the bitrate the program plans first, with the
+# bitrate control settings the program gives SVT-AV1 for a size.
 TARGET_AV1_AUDIO_BITRATE = 128000
 
 
@@ -94,6 +95,7 @@ def av1_target_size_commands(source, out):
     return [["ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", source,
              "-c:v", "libsvtav1", "-preset", "8",
              "-b:v", str(target_video_bitrate(TARGET_AV1_AUDIO_BITRATE)), "-pix_fmt", "yuv420p",
+             "-svtav1-params", "undershoot-pct=0:overshoot-pct=0:lookahead=0",
              "-c:a", "libopus", "-ac", "2", "-ar", "48000", "-b:a", str(TARGET_AV1_AUDIO_BITRATE),
              os.path.join(out, name)]]
 
