@@ -21,6 +21,7 @@
 #include "presets/defaults_table.h"
 #include "presets/option_tables.h"
 #include "presets/option_values.h"
+#include "support/held_control.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -391,11 +392,8 @@ TEST_F(TodayFormats, PauseAndStopReachALaterFinalRun) {
         result = velmora::media::transcode(
             input, o, velmora::media::EngineEnvironment{VELMORA_TEST_LIBAV_DIR}, control, hooks, 0);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!control.holding() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
-    EXPECT_TRUE(control.holding());
+    // The runs before the held one end first.
+    EXPECT_TRUE(velmora::testing::wait_until_holding(control, std::chrono::minutes(2)));
     EXPECT_TRUE(another_run.load());
     control.request_stop();
     worker.join();
@@ -433,11 +431,7 @@ TEST_F(TodayFormats, PauseResumeAndStopReachBothRuns) {
         result = velmora::media::transcode(
             input, o, velmora::media::EngineEnvironment{VELMORA_TEST_LIBAV_DIR}, control, hooks, 0);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!control.holding() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
-    EXPECT_TRUE(control.holding());
+    EXPECT_TRUE(velmora::testing::wait_until_holding(control));
     EXPECT_FALSE(final_run_reported.load());
     control.set_paused(false);
     worker.join();

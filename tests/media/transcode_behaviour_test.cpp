@@ -15,6 +15,7 @@
 
 #include "media/conversion_check.h"
 #include "media/output_file.h"
+#include "support/held_control.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -54,16 +55,16 @@ TInputOptions input_of(const std::string& path) {
     return input;
 }
 
-// Waits until the conversion is halted by the control's pause; false after a minute.
-bool wait_until_holding(const TranscodeControl& control) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!control.holding()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+// Converts with the control paused from the start and stops once the conversion holds.
+TranscodeResult stop_while_paused(const TOutputOptions& output, const std::string& input) {
+    TranscodeControl control;
+    control.set_paused(true);
+    TranscodeResult result;
+    std::thread worker([&] { result = transcode(input_of(input), output, kEnv, control, {}, 0); });
+    EXPECT_TRUE(wait_until_holding(control));
+    control.request_stop();
+    worker.join();
+    return result;
 }
 
 // Runs a shell command and returns its standard error and output.
@@ -161,13 +162,7 @@ TEST_F(Conversion, StopBeforeAnythingConvertedLeavesNoFile) {
     TOutputOptions o = preset_like(".mkv", "mpeg4", "libmp3lame");
     o.FileName = out.file("paused_stop.mkv");
     write_file(o.FileName, "kept");
-    TranscodeControl control;
-    control.set_paused(true);
-    TranscodeResult result;
-    std::thread worker([&] { result = transcode(input_of(clip()), o, kEnv, control, {}, 0); });
-    EXPECT_TRUE(wait_until_holding(control));
-    control.request_stop();
-    worker.join();
+    const TranscodeResult result = stop_while_paused(o, clip());
     EXPECT_TRUE(result.stopped);
     EXPECT_FALSE(result.failed);
     // An empty container would not play; the file of that name stays as it was.
@@ -183,13 +178,7 @@ TEST_F(Conversion, StopBeforeTheFirstPictureEndsTodaysEncoders) {
         TempDir out;
         TOutputOptions o = preset_like(".mkv", encoder, "libopus");
         o.FileName = out.file("paused_stop.mkv");
-        TranscodeControl control;
-        control.set_paused(true);
-        TranscodeResult result;
-        std::thread worker([&] { result = transcode(input_of(clip()), o, kEnv, control, {}, 0); });
-        EXPECT_TRUE(wait_until_holding(control));
-        control.request_stop();
-        worker.join();
+        const TranscodeResult result = stop_while_paused(o, clip());
         EXPECT_TRUE(result.stopped) << result.error_text;
         EXPECT_FALSE(result.failed);
         EXPECT_EQ(folder_entries(out.path()), std::vector<std::string>{});
